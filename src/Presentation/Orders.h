@@ -1,0 +1,53 @@
+// The three orders of the catalogue shown in the grid: by path, by size, by fragments.
+// Each is a permutation of catalogue positions built once per scan with the index quicksort.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "NTFSQuery/FileIDs.h"
+
+namespace quarvel {
+
+struct CatalogueOrders {
+  TIntegerArray NameOrder;
+  TIntegerArray SizeOrder;
+  TIntegerArray FragmentOrder;
+  // The catalogue the orders were built from; an order is only ever read with it.
+  const TFileIDs* Source = nullptr;
+};
+
+// Sort column numbers.
+inline constexpr int32_t kOrderByName = 0;
+inline constexpr int32_t kOrderBySize = 1;
+inline constexpr int32_t kOrderByFragments = 2;
+
+// compare(i, j) compares the entries whose indices stand at positions i and j of the
+// permutation under construction (negative: i first).
+using PositionCompare = std::function<int32_t(int32_t, int32_t)>;
+
+// Builds order as 0..count-1 sorted with compare.
+void SortIndex(TIntegerArray& order, int32_t count, const PositionCompare& compare);
+
+// The comparisons, reading the permutation they belong to.
+int32_t CompareBySize(const TFileIDs& files, const TIntegerArray& order, int32_t i, int32_t j);
+int32_t CompareByFragments(const TFileIDs& files, const TIntegerArray& order, int32_t i,
+                           int32_t j);
+
+// Name order: case-insensitive, locale-aware comparison of the paths, through sort keys
+// computed once per entry.
+class NameCollation {
+ public:
+  explicit NameCollation(const TFileIDs& files);
+  ~NameCollation();
+  int32_t Compare(const TIntegerArray& order, int32_t i, int32_t j) const;
+
+ private:
+  struct Keys;
+  Keys* keys_;
+};
+
+// Builds the three orders of a scanned catalogue (name, size, fragments, in this order).
+CatalogueOrders BuildOrders(const TFileIDs& files);
+
+}  // namespace quarvel
