@@ -6,6 +6,7 @@
 // exactly where this partition scheme leaves them, which callers may rely on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -56,9 +57,9 @@ void IndexQuickSort(Permutation& perm, int64_t left, int64_t right, Compare&& co
 
 // Fills perm with 0 .. count-1 and sorts it with compare.
 template <typename Permutation, typename Compare>
-void SortPermutation(Permutation& perm, size_t count, Compare&& compare) {
+void SortPermutation(Permutation& perm, std::size_t count, Compare&& compare) {
   perm.resize(count);
-  for (size_t k = 0; k < count; ++k) perm[k] = typename Permutation::value_type(k);
+  for (std::size_t k = 0; k < count; ++k) perm[k] = typename Permutation::value_type(k);
   if (count >= 2) IndexQuickSort(perm, 0, int64_t(count) - 1, compare);
 }
 

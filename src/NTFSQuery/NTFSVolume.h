@@ -12,6 +12,7 @@
 #include "NTFSQuery/Attributes.h"
 #include "NTFSQuery/FileIDs.h"
 #include "NTFSQuery/Interfaces.h"
+#include "NTFSQuery/LittleEndian.h"
 #include "NTFSQuery/RecordSummary.h"
 #include "Platform/Platform.h"
 
@@ -41,6 +42,8 @@ class TNTFSVolume {
   int64_t MftValidDataLength = 0;
   // The platform's error code of the last failed attempt to open the device (0: none).
   uint32_t OpenError = 0;
+  // Why the last enumeration could not read the volume ("" when it could).
+  std::string Problem;
 
   // --- identity and geometry ---
   void ReadVolumeInformation();
@@ -81,12 +84,19 @@ class TNTFSVolume {
   bool FetchExactRecord(int64_t n);
   // Fetches record n into buffer and tells whether exactly that record arrived.
   bool FetchExactInto(std::span<uint8_t> buffer, int64_t n);
-  // Counts the non-sparse runs of every non-resident attribute of record n.
-  int32_t CountRecordFragments(int64_t n, TAttributes& attributes, TDataRuns& runs);
+  // Counts the non-sparse runs of every non-resident attribute of record n (one fetch).
+  int32_t CountRecordFragments(int64_t n, TDataRuns& runs);
+  // Remembers the $FILE_NAME attributes that stand in extension record `record`.
+  void NoteExtensionNames(int64_t record, int64_t base);
   // Gives the entries of files whose $FILE_NAME stands only in an extension record the
   // name, parent and flags from there.
   void ApplyExtensionNames(TFileIDs& files);
   std::vector<uint8_t>& ScratchBuffer();
+  // Walks the attributes of record bytes and counts the non-sparse runs of every
+  // non-resident one.
+  int32_t CountFragmentsOf(Bytes record, TDataRuns& runs) const;
+  // Decodes the run list of one non-resident attribute into runs.
+  void DecodeRuns(Bytes attribute, TDataRuns& runs) const;
 
   Platform& platform_;
   Reporter& reporter_;
@@ -102,7 +112,14 @@ class TNTFSVolume {
   };
   std::vector<ExtensionName> extensionNames_;
   std::vector<int64_t> namelessBases_;
+  // Whether the last ReadRecordSummary took a name that is not in the DOS name space.
+  bool summaryNamed_ = false;
+  // Whether the last FetchRecord call succeeded.
+  bool lastFetchOk_ = false;
 };
+
+// Decimal digits of a number as UTF-16 text.
+std::u16string Utf16Decimal(int64_t value);
 
 // A short reason for an open failure that a user can act on, e.g.
 // "access denied: run as administrator/root".
