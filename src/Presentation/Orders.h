@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+#include <QLocale>
+
 #include "NTFSQuery/FileIDs.h"
+#include "Presentation/SizeText.h"
 
 namespace quarvel {
 
@@ -31,15 +34,16 @@ void SortIndex(TIntegerArray& order, int32_t count, const PositionCompare& compa
 
 // The comparisons, reading the permutation they belong to.
 int32_t CompareBySize(const TFileIDs& files, const TIntegerArray& order, int32_t i, int32_t j);
-int32_t CompareByFragments(const TFileIDs& files, const TIntegerArray& order, int32_t i,
-                           int32_t j);
+int32_t CompareByFragments(const TFileIDs& files, const TIntegerArray& order, int32_t i, int32_t j);
 
 // Name order: case-insensitive, locale-aware comparison of the paths, through sort keys
-// computed once per entry.
+// computed once per entry, in the collation of locale.
 class NameCollation {
  public:
-  explicit NameCollation(const TFileIDs& files);
+  explicit NameCollation(const TFileIDs& files, const QLocale& locale = DisplayLocale());
   ~NameCollation();
+  NameCollation(const NameCollation&) = delete;
+  NameCollation& operator=(const NameCollation&) = delete;
   int32_t Compare(const TIntegerArray& order, int32_t i, int32_t j) const;
 
  private:
@@ -48,6 +52,6 @@ class NameCollation {
 };
 
 // Builds the three orders of a scanned catalogue (name, size, fragments, in this order).
-CatalogueOrders BuildOrders(const TFileIDs& files);
+CatalogueOrders BuildOrders(const TFileIDs& files, const QLocale& locale = DisplayLocale());
 
 }  // namespace quarvel

@@ -12,6 +12,8 @@ namespace quarvel {
 // The locale whose separators the texts use: the user's locale, or English (United States)
 // separators when the user's locale is the bare C/POSIX locale, which has none.
 QLocale DisplayLocale();
+// The same choice for a given system locale.
+QLocale DisplayLocale(const QLocale& system);
 
 // Fixed-point text of value rounded to `decimals` decimals, with the locale's thousands and
 // decimal separators (the "%.0n", "%.1n", "%.2n" patterns).

@@ -1,0 +1,69 @@
+#include "Presentation/GridRows.h"
+
+#include <algorithm>
+
+#include "Presentation/SizeText.h"
+
+namespace quarvel {
+
+bool SkippedInGrid(const TFileID& entry) {
+  return entry.Category == kCategoryDirectory || entry.RecordNumber == 5 ||
+         entry.RecordNumber == 11;
+}
+
+std::vector<GridRow> FillGridRows(const TFileIDs& files, const TIntegerArray& order,
+                                  int32_t topCount, const std::string& drivePrefix, char unit,
+                                  const QLocale& locale) {
+  std::vector<GridRow> rows(size_t(std::max(topCount, 0)));
+  // Only the first min(count, topCount) positions are examined; an order that does not
+  // belong to this catalogue (a different length) is never read beyond either end.
+  const int64_t positions =
+      std::min<int64_t>({int64_t(files.Count), int64_t(topCount), int64_t(order.size())});
+  size_t row = 0;
+  for (int64_t p = 0; p < positions; ++p) {
+    const int32_t index = order[size_t(p)];
+    if (index < 0 || index >= files.Count) continue;
+    const TFileID& entry = files[size_t(index)];
+    if (SkippedInGrid(entry)) continue;
+    GridRow& cells = rows[row++];
+    cells.Name = drivePrefix + PathText(entry.Path);
+    cells.Size = SizeText(entry.GroupSize, unit, locale);
+    cells.Fragments = FragmentText(entry.TotalFragments, locale);
+    cells.Compression = (entry.Attributes & 0x800) ? "C" : "";
+    cells.CatalogueIndex = index;
+  }
+  return rows;
+}
+
+std::string PathText(const std::u16string& path) {
+  std::string out;
+  out.reserve(path.size() + path.size() / 2);
+  for (size_t i = 0; i < path.size(); ++i) {
+    uint32_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
+        path[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(path[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // an unpaired surrogate, which NTFS names may hold
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace quarvel
