@@ -49,10 +49,11 @@ void TNTFSVolume::EnumerateFiles(TFileIDs& files, Application& application) {
         // cleared rather than carrying the previous record's name.
         bool isDirectory = false;
         bool isSystem = false;
-        RecordSummary summary;
+        RecordSummary summary{5, 0, 0};
         std::u16string name;
         ReadRecordSummary(base, isDirectory, isSystem, summary, name);
         if (!summaryNamed_) namelessBases_.push_back(base);
+        if (name.empty()) name = u"\\$### ID=" + Utf16Decimal(base) + u" ###";
         if (current != base) {
           ReadRecordSizes(current, summary.DataSize);
           NoteExtensionNames(current, base);

@@ -64,6 +64,15 @@ inline constexpr int64_t RecordNumberOf(uint64_t reference) {
   return int64_t(reference & 0x0000FFFFFFFFFFFFull);
 }
 
+// The base record a record belongs to, or nothing for a base record. A base record has a
+// base reference of 0; an extension record of the $MFT itself refers to record 0 with a
+// non-zero sequence number, so the whole reference, not only its low 48 bits, tells.
+inline std::optional<int64_t> BaseRecordOf(Bytes record) {
+  const uint64_t reference = ReadLe<uint64_t>(record, kRecordBaseReference).value_or(0);
+  if (reference == 0) return std::nullopt;
+  return RecordNumberOf(reference);
+}
+
 inline bool HasFileSignature(Bytes record) {
   return record.size() >= 4 && record[0] == 'F' && record[1] == 'I' && record[2] == 'L' &&
          record[3] == 'E';

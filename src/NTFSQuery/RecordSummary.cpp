@@ -40,9 +40,9 @@ void TNTFSVolume::ReadRecordSummary(int64_t n, bool& isDirectory, bool& isSystem
     if (hops > kMaxBaseHops || !FetchExactInto(buffer, n)) return;
     record = Bytes(buffer).subspan(kFileRecordOutputHeader);
     if (!AttributeWalk(record).Valid()) return;
-    const int64_t base = RecordNumberOf(ReadLeOr<uint64_t>(record, kRecordBaseReference));
-    if (base == 0) break;
-    n = base;
+    const auto base = BaseRecordOf(record);
+    if (!base) break;
+    n = *base;
   }
 
   isDirectory = (ReadLeOr<uint16_t>(record, kRecordFlags) & kRecordFlagDirectory) != 0;
@@ -94,8 +94,7 @@ void TNTFSVolume::ReadRecordSizes(int64_t n, int64_t& dataSize) {
 
 int64_t TNTFSVolume::FetchRecordBase(int64_t n, int64_t& baseRecordNumber) {
   const int64_t returned = FetchRecord(n);
-  const int64_t base = RecordNumberOf(ReadLeOr<uint64_t>(Record(), kRecordBaseReference));
-  baseRecordNumber = base != 0 ? base : n;
+  baseRecordNumber = BaseRecordOf(Record()).value_or(n);
   return returned;
 }
 

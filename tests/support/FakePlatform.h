@@ -35,6 +35,7 @@ class FakePlatform : public Platform {
   int opens = 0;
   int closes = 0;
   int fetches = 0;
+  std::vector<int64_t> asked;  // record numbers asked for, in order
   std::map<VolumeHandle, char> openHandles;
 
   FakeDrive& AddNtfs(char letter, uint32_t recordSize = 1024) {
@@ -108,6 +109,7 @@ class FakePlatform : public Platform {
   }
   bool NtfsFileRecord(VolumeHandle h, int64_t n, std::span<uint8_t> out) override {
     ++fetches;
+    asked.push_back(n);
     FakeDrive* d = ByHandle(h);
     if (!d) return Fail(kErrorInvalidHandle);
     const uint32_t size = d->data.BytesPerFileRecordSegment;
