@@ -2,11 +2,13 @@
 // the platform knows (or the ones named, e.g. "C:") with kind, label and volume device path,
 // and for NTFS volumes the geometry and the highest record in use. Reading the geometry and
 // fetching records needs read access to the volume device (an administrator on Windows).
+// On Windows, quarvel-core-check --shell parent|properties|contig FILE runs a shell action.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "MiscUtils/ShellExecuteVerb.h"
 #include "NTFSQuery/NTFSVolume.h"
 #include "Platform/Platform.h"
 #include "VolumeUtils/VolumeUtils.h"
@@ -31,9 +33,12 @@ void ReportDrive(const std::string& root) {
               static_cast<unsigned>(volume.BytesPerFileRecord),
               static_cast<long long>(volume.MftValidDataLength));
   if (!volume.ReadyForRecordFetching()) {
-    std::printf("    geometry not readable: error %u, %s\n",
-                static_cast<unsigned>(volume.OpenError),
-                DescribeOpenError(volume.platform(), volume.OpenError).c_str());
+    if (volume.OpenError != 0) {
+      std::printf("    device not readable: %s\n",
+                  DescribeOpenError(volume.platform(), volume.OpenError).c_str());
+    } else {
+      std::printf("    no NTFS volume data\n");
+    }
     return;
   }
   const long long lastIndex = volume.LastRecordIndex();
@@ -44,6 +49,26 @@ void ReportDrive(const std::string& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--shell") {
+#ifdef _WIN32
+    const std::string action = argv[2];
+    if (action == "parent") {
+      ShowInExplorer(argv[3], nullptr);
+    } else if (action == "properties") {
+      ShellExecuteVerb(argv[3], "properties", nullptr);
+    } else if (action == "contig") {
+      RunContig(argv[3], nullptr);
+    } else {
+      std::fprintf(stderr, "unknown shell action %s\n", argv[2]);
+      return 2;
+    }
+    return 0;
+#else
+    std::fprintf(stderr, "shell actions need Windows\n");
+    return 2;
+#endif
+  }
+
   std::vector<std::string> roots;
   for (int i = 1; i < argc; ++i) {
     const std::string drive = argv[i];
