@@ -8,6 +8,11 @@
 #include <span>
 #include <string>
 
+// <windows.h> maps QueryDosDevice to its A/W form; the seam's method keeps its own name.
+#ifdef QueryDosDevice
+#undef QueryDosDevice
+#endif
+
 namespace quarvel {
 
 // Opaque handle of an opened volume device; 0 means "none".
