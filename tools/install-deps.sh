@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev libicu-dev
   ntfs-3g sleuthkit libfsntfs-utils xz-utils fdisk gdisk attr
   g++-mingw-w64-x86-64
   xvfb xauth x11-apps imagemagick dbus-x11 xdg-utils
