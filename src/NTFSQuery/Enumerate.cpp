@@ -7,9 +7,13 @@
 namespace quarvel {
 namespace {
 
+// Reservation cap, so that a damaged volume claiming an absurd record count cannot make
+// the catalogue ask for memory up front; beyond it the catalogue grows as it fills.
+constexpr int64_t kMaxReservedEntries = int64_t(1) << 26;
+
 uint8_t CategoryOf(int64_t base, bool isSystem, bool isDirectory) {
-  if (base < 16 || isSystem) return base == 11 ? kCategoryMetadata | kCategoryDirectory
-                                               : kCategoryMetadata;
+  if (base < 16 || isSystem)
+    return base == 11 ? kCategoryMetadata | kCategoryDirectory : kCategoryMetadata;
   return isDirectory ? kCategoryDirectory : kCategoryFile;
 }
 
@@ -39,6 +43,9 @@ void TNTFSVolume::EnumerateFiles(TFileIDs& files, Application& application) {
   }
 
   if (OpenVolume()) {
+    // Room for every record up to the last one in use, so the catalogue never moves while
+    // it grows (its visible length still grows in steps of 1000).
+    files.Items.reserve(size_t(std::min<int64_t>(last + 1, kMaxReservedEntries)));
     int64_t current = last + 1;
     do {
       --current;
@@ -51,7 +58,15 @@ void TNTFSVolume::EnumerateFiles(TFileIDs& files, Application& application) {
         bool isSystem = false;
         RecordSummary summary{5, 0, 0};
         std::u16string name;
-        ReadRecordSummary(base, isDirectory, isSystem, summary, name);
+        if (current != base) {
+          ReadRecordSummary(base, isDirectory, isSystem, summary, name);
+        } else if (AttributeWalk(Record()).Valid()) {
+          // RecordBuffer already holds this base record: summarise it without a second
+          // fetch (the same bytes a new fetch would bring).
+          SummarizeBaseRecord(Record(), base, base, isDirectory, isSystem, summary, name);
+        } else {
+          summaryNamed_ = false;  // unreadable: the cleared values stay
+        }
         if (!summaryNamed_) namelessBases_.push_back(base);
         if (name.empty()) name = u"\\$### ID=" + Utf16Decimal(base) + u" ###";
         if (current != base) {

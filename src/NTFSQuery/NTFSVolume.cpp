@@ -102,7 +102,8 @@ int64_t TNTFSVolume::FetchRecordInto(std::span<uint8_t> destination, int64_t n) 
   // The platform may write BytesPerFileRecord + 15 bytes; never announce more than the
   // destination holds.
   const size_t wanted = size_t(RecordSize()) + 15;
-  if (!platform_.NtfsFileRecord(VolumeHandle, n, destination.first(std::min(wanted, destination.size()))))
+  if (!platform_.NtfsFileRecord(VolumeHandle, n,
+                                destination.first(std::min(wanted, destination.size()))))
     return -1;
   return NumberAt(destination);
 }

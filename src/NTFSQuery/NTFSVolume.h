@@ -86,6 +86,9 @@ class TNTFSVolume {
   bool FetchExactInto(std::span<uint8_t> buffer, int64_t n);
   // Counts the non-sparse runs of every non-resident attribute of record n (one fetch).
   int32_t CountRecordFragments(int64_t n, TDataRuns& runs);
+  // The summary of a base record whose bytes are at hand; `asked` names the placeholder.
+  void SummarizeBaseRecord(Bytes record, int64_t n, int64_t asked, bool& isDirectory,
+                           bool& isSystem, RecordSummary& summary, std::u16string& name);
   // Remembers the $FILE_NAME attributes that stand in extension record `record`.
   void NoteExtensionNames(int64_t record, int64_t base);
   // Gives the entries of files whose $FILE_NAME stands only in an extension record the

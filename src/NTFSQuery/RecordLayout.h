@@ -28,7 +28,7 @@ inline constexpr size_t kAttrType = 0;         // 32-bit type code
 inline constexpr size_t kAttrLength = 4;       // 32-bit length of the whole attribute
 inline constexpr size_t kAttrNonResident = 8;  // 8-bit form: 0 resident, 1 non-resident
 // Resident form
-inline constexpr size_t kAttrValueLength = 16;  // 32-bit value length
+inline constexpr size_t kAttrValueLength = 16;    // 32-bit value length
 inline constexpr size_t kAttrResidentValue = 24;  // value of an unnamed resident attribute
 // Non-resident form
 inline constexpr size_t kAttrMappingPairsOffset = 32;  // 16-bit offset of the run list

@@ -9,15 +9,12 @@ namespace {
 // is a damaged chain, and following it stops here.
 constexpr int kMaxBaseHops = 4;
 
-// The name of a $FILE_NAME value, or nothing when it runs past the value.
-std::optional<std::u16string> FileNameText(Bytes value) {
+// The number of UTF-16 units of a $FILE_NAME value's name, or nothing when the name runs
+// past the value.
+std::optional<size_t> FileNameLength(Bytes value) {
   const auto length = ReadLe<uint8_t>(value, kFileNameLength);
   if (!length || !Fits(value, kFileNameChars, size_t(*length) * 2)) return std::nullopt;
-  std::u16string name(size_t(*length) + 1, u'\\');
-  for (size_t i = 0; i < *length; ++i) {
-    name[i + 1] = char16_t(ReadLeOr<uint16_t>(value, kFileNameChars + 2 * i));
-  }
-  return name;
+  return size_t(*length);
 }
 
 // The data size a $DATA attribute gives: the real size of a non-resident one, the value
@@ -44,7 +41,14 @@ void TNTFSVolume::ReadRecordSummary(int64_t n, bool& isDirectory, bool& isSystem
     if (!base) break;
     n = *base;
   }
+  SummarizeBaseRecord(record, n, asked, isDirectory, isSystem, summary, name);
+}
 
+void TNTFSVolume::SummarizeBaseRecord(Bytes record, int64_t n, int64_t asked, bool& isDirectory,
+                                      bool& isSystem, RecordSummary& summary,
+                                      std::u16string& name) {
+  summary.Attributes = 0;
+  summaryNamed_ = false;
   isDirectory = (ReadLeOr<uint16_t>(record, kRecordFlags) & kRecordFlagDirectory) != 0;
   if (n < 16 && n != 5) isSystem = true;
   summary.ParentRecordNumber = 5;
@@ -57,14 +61,17 @@ void TNTFSVolume::ReadRecordSummary(int64_t n, bool& isDirectory, bool& isSystem
       summary.Attributes |= ReadLeOr<uint32_t>(ResidentValue(*a), kStdInfoAttributes);
     } else if (a->type == kAttrFileName) {
       const Bytes value = ResidentValue(*a);
-      const auto text = FileNameText(value);
-      if (!text) break;  // a name running past its attribute ends the walk
+      const auto length = FileNameLength(value);
+      if (!length) break;  // a name running past its attribute ends the walk
       sawFileName = true;
       summary.DataSize = int64_t(ReadLeOr<uint64_t>(value, kFileNameRealSize));
       summary.ParentRecordNumber = RecordNumberOf(ReadLeOr<uint64_t>(value, kFileNameParent));
       summary.Attributes |= ReadLeOr<uint32_t>(value, kFileNameFlags);
       if (ReadLeOr<uint8_t>(value, kFileNameSpace) != kNameSpaceDos) {
-        name = *text;
+        name.assign(*length + 1, u'\\');
+        for (size_t i = 0; i < *length; ++i) {
+          name[i + 1] = char16_t(ReadLeOr<uint16_t>(value, kFileNameChars + 2 * i));
+        }
         summaryNamed_ = true;
       }
     } else if (a->type == kAttrData && !sawData) {

@@ -79,13 +79,15 @@ TEST(ReadDataRuns, DecodesRunLists) {
        {0x11, 0x04, 0x20, 0x01, 0x08, 0x11, 0x02, 0x10},
        {{32, 4, false}, {32, 8, true}, {48, 2, false}}},
       {"sparse at the start", {0x01, 0x08}, {{0, 8, true}}},
-      {"three bytes FF are -1", {0x11, 0x01, 0x10, 0x31, 0x01, 0xFF, 0xFF, 0xFF},
+      {"three bytes FF are -1",
+       {0x11, 0x01, 0x10, 0x31, 0x01, 0xFF, 0xFF, 0xFF},
        {{16, 1, false}, {15, 1, false}}},
       {"eight bytes FF are -1",
        {0x11, 0x01, 0x10, 0x81, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
        {{16, 1, false}, {15, 1, false}}},
       {"7F is +127", {0x11, 0x01, 0x7F}, {{127, 1, false}}},
-      {"five-byte length", {0x15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+      {"five-byte length",
+       {0x15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
        {{1, (uint64_t(1) << 40) - 1, false}}},
       {"begins with 0", {0x00, 0x11, 0x01, 0x01}, {}},
   };
@@ -110,7 +112,7 @@ TEST(ReadDataRuns, PositionsCountEveryAttribute) {
   EXPECT_TRUE(Runs(s, 30, 1).empty());   // resident
   EXPECT_TRUE(Runs(s, 30, 3).empty());   // the end marker has no position
   EXPECT_TRUE(Runs(s, 30, 200).empty());
-  EXPECT_TRUE(Runs(s, 31, 2).empty());   // substituted fetch
+  EXPECT_TRUE(Runs(s, 31, 2).empty());  // substituted fetch
 }
 
 // Attribute bytes with a given length field, for malformed records.
@@ -171,7 +173,9 @@ TEST(MalformedRecords, WalksStopInsideTheRecord) {
 
 TEST(MalformedRecords, RandomMutationsNeverEscapeTheRecord) {
   const std::vector<uint8_t> valid =
-      RecordBuilder().StandardInformation(0x20).FileName(u"mutant file name", 77, 1, 0, 4096, 3000)
+      RecordBuilder()
+          .StandardInformation(0x20)
+          .FileName(u"mutant file name", 77, 1, 0, 4096, 3000)
           .NonResident(kAttrData, 3000, {0x21, 0x18, 0x34, 0x56, 0x11, 0x10, 0xF0})
           .NonResident(0xA0, 4096, {0x11, 0x01, 0x7F})
           .Build();

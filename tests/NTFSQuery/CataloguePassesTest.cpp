@@ -66,8 +66,7 @@ TEST(EnumerateFiles, AGapCostsOneExtraFetch) {
   EXPECT_NE(scan.Find(99), nullptr);
   EXPECT_EQ(scan.Find(150), nullptr);
   const auto& asked = s.platform.asked;
-  for (int64_t n = 100; n < 199; ++n)
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), n), 0) << n;
+  for (int64_t n = 100; n < 199; ++n) EXPECT_EQ(std::count(asked.begin(), asked.end(), n), 0) << n;
   // 199 is asked once by the enumeration; the fetch answers with 99.
   EXPECT_GE(std::count(asked.begin(), asked.end(), 199), 1);
 }
@@ -92,8 +91,8 @@ TEST(EnumerateFiles, CategoriesAndExtensionRecords) {
   EXPECT_EQ(ext->BaseRecordNumber, 41);
   EXPECT_EQ(ext->Name, u"\\file");
   EXPECT_EQ(ext->ParentRecordNumber, 40);
-  EXPECT_EQ(ext->DataSize, 8000);             // its own size
-  EXPECT_EQ(scan.Find(43)->DataSize, 500);    // the base record's size remains
+  EXPECT_EQ(ext->DataSize, 8000);           // its own size
+  EXPECT_EQ(scan.Find(43)->DataSize, 500);  // the base record's size remains
   EXPECT_EQ(ext->Path, u"\\dir\\file");
   EXPECT_EQ(scan.Find(43)->Path, u"\\dir\\file");
 }
@@ -152,8 +151,12 @@ TEST(EnumerateFiles, NameFromAnExtensionRecord) {
   SyntheticVolume s;
   s.Metadata();
   // Directory 40 and file 50 keep their $FILE_NAME only in an extension record.
-  s.Put(40, RecordBuilder().Directory().StandardInformation(0x10).NonResident(0xA0, 4096, {0x11, 1, 9}));
-  s.Put(41, RecordBuilder().Base(40).FileName(u"BIGDIR~1", 5, 2).FileName(u"Big Directory", 5, 1, 0x10000000));
+  s.Put(40, RecordBuilder().Directory().StandardInformation(0x10).NonResident(0xA0, 4096,
+                                                                              {0x11, 1, 9}));
+  s.Put(41, RecordBuilder()
+                .Base(40)
+                .FileName(u"BIGDIR~1", 5, 2)
+                .FileName(u"Big Directory", 5, 1, 0x10000000));
   s.Put(50, RecordBuilder().StandardInformation(0x20).NonResidentData(5000));
   s.Put(60, RecordBuilder().Base(50).FileName(u"data.bin", 40, 1, 0x800));
   s.File(70, u"child.txt", 40);
@@ -202,8 +205,8 @@ TEST(BuildPaths, FollowsParentsAndMarksBrokenChains) {
   add(30, 5, u"\\Users");
   add(31, 30, u"\\me");
   add(32, 31, u"\\notes.txt");
-  add(33, 999, u"\\lost.txt");       // parent not in the catalogue
-  add(34, 35, u"\\loopA");           // 34 and 35 point at each other
+  add(33, 999, u"\\lost.txt");  // parent not in the catalogue
+  add(34, 35, u"\\loopA");      // 34 and 35 point at each other
   add(35, 34, u"\\loopB");
   add(36, 34, u"\\inside-loop.txt");
   add(37, 37, u"\\self");
@@ -226,13 +229,20 @@ TEST(CountFragments, CountsRunsAndMergesGroups) {
   SyntheticVolume s;
   s.Metadata();
   s.File(20, u"resident.txt", 5, 300);
-  s.Put(21, RecordBuilder().StandardInformation(0).FileName(u"sparse.bin", 5)
+  s.Put(21, RecordBuilder()
+                .StandardInformation(0)
+                .FileName(u"sparse.bin", 5)
                 .NonResidentData(1 << 20, {0x11, 4, 0x20, 0x01, 0x08, 0x11, 2, 0x10, 0x01, 0x10}));
-  s.Put(22, RecordBuilder().Directory().StandardInformation(0x10).FileName(u"dir", 5)
-                .NonResident(0xA0, 8192, {0x11, 1, 0x30, 0x11, 1, 0x05})   // index allocation
+  s.Put(22, RecordBuilder()
+                .Directory()
+                .StandardInformation(0x10)
+                .FileName(u"dir", 5)
+                .NonResident(0xA0, 8192, {0x11, 1, 0x30, 0x11, 1, 0x05})  // index allocation
                 .NonResident(0xB0, 8, {0x11, 1, 0x40}));                  // bitmap
   // File 30 with two extension records: 1 + 3 + 2 fragments, largest size in 32.
-  s.Put(30, RecordBuilder().StandardInformation(0).FileName(u"big.vhd", 5)
+  s.Put(30, RecordBuilder()
+                .StandardInformation(0)
+                .FileName(u"big.vhd", 5)
                 .NonResident(kAttrAttributeList, 100, {0x11, 1, 0x50})
                 .NonResidentData(1000, {0x11, 1, 0x60}));
   s.Put(31, RecordBuilder().Base(30).NonResidentData(2000, {0x11, 1, 1, 0x11, 1, 1, 0x11, 1, 1}));
@@ -243,7 +253,7 @@ TEST(CountFragments, CountsRunsAndMergesGroups) {
   EXPECT_EQ(scan.Find(20)->GroupSize, 300);
   EXPECT_EQ(scan.Find(21)->TotalFragments, 2);  // sparse runs count nothing
   EXPECT_EQ(scan.Find(22)->TotalFragments, 3);
-  EXPECT_EQ(scan.Find(30)->FragmentCount, 2);   // attribute list and data
+  EXPECT_EQ(scan.Find(30)->FragmentCount, 2);  // attribute list and data
   int heads = 0;
   for (int64_t n : {30, 31, 32}) {
     const TFileID* e = scan.Find(n);

@@ -55,11 +55,13 @@ TEST(ReadRecordSummary, NameRules) {
 
 TEST(ReadRecordSummary, ParentSizeAndAttributes) {
   SyntheticVolume s;
-  s.Put(40, RecordBuilder().StandardInformation(0x20).FileName(u"a", 77, 1, 0x800, 4096, 4000)
+  s.Put(40, RecordBuilder()
+                .StandardInformation(0x20)
+                .FileName(u"a", 77, 1, 0x800, 4096, 4000)
                 .ResidentData(300));
   s.Put(41, RecordBuilder().StandardInformation(0x1).FileName(u"b", 78).NonResidentData(123456789));
-  s.Put(42, RecordBuilder().Directory().StandardInformation(0x10).FileName(u"d", 5, 1, 0, 8192,
-                                                                          8192));
+  s.Put(42,
+        RecordBuilder().Directory().StandardInformation(0x10).FileName(u"d", 5, 1, 0, 8192, 8192));
   s.Put(43, RecordBuilder().StandardInformation(0x20).ResidentData(7));
 
   Summary a = Summarize(s, 40);
@@ -97,7 +99,7 @@ TEST(ReadRecordSummary, ExtensionRecordsAreFollowedToTheirBase) {
   s.Put(51, RecordBuilder().Base(30).NonResidentData(100));
   Summary ext = Summarize(s, 50);
   EXPECT_EQ(ext.name, u"\\$Volume");
-  EXPECT_TRUE(ext.isSystem);  // decided on the base record's number
+  EXPECT_TRUE(ext.isSystem);                              // decided on the base record's number
   EXPECT_EQ(Summarize(s, 51).name, u"\\$### ID=51 ###");  // the number asked for
 }
 

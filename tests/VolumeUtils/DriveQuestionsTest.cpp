@@ -19,7 +19,7 @@ TEST(GetDriveKind, AnswersTheTypeAndSpotsSubstitutedFolders) {
   } cases[] = {
       {kDriveFixed, "\\Device\\HarddiskVolume3", kDriveFixed},
       {kDriveFixed, "\\??\\C:\\Users\\me\\folder", kDriveSubstituted},
-      {kDriveFixed, "", kDriveFixed},        // the query fails: stays fixed
+      {kDriveFixed, "", kDriveFixed},                     // the query fails: stays fixed
       {kDriveRemovable, "\\??\\C:\\x", kDriveRemovable},  // only fixed drives are asked
       {kDriveRemote, "\\Device\\Mup", kDriveRemote},
   };
@@ -101,7 +101,7 @@ TEST(TNTFSVolume, LastRecordIndexFollowsTheRecordSize) {
     uint32_t recordSize;
     int64_t validLength;
     int64_t expected;
-  } cases[] = {{1024, 0, 0},       {1024, 1024 * 7, 6}, {1024, 1536, 0},
+  } cases[] = {{1024, 0, 0},        {1024, 1024 * 7, 6}, {1024, 1536, 0},
                {4096, 4096 * 7, 6}, {4096, 4096, 0},     {4096, 0, 0}};
   for (const Case& c : cases) {
     FakePlatform p;
@@ -156,7 +156,8 @@ TEST(TNTFSVolume, OpenFailureIsKeptAndExplained) {
 
 TEST(TNTFSVolume, FourKilobyteRecordsFetchWhole) {
   test::SyntheticVolume s(4096);
-  s.Put(30, test::RecordBuilder(4096).StandardInformation(0).FileName(u"big", 5).ResidentData(3000));
+  s.Put(30,
+        test::RecordBuilder(4096).StandardInformation(0).FileName(u"big", 5).ResidentData(3000));
   auto v = s.Open();
   EXPECT_EQ(v->RecordBuffer.size(), 4096u + 12);
   ASSERT_TRUE(v->OpenVolume());

@@ -98,7 +98,8 @@ class RecordBuilder {
     return Append(a);
   }
 
-  RecordBuilder& NonResidentData(int64_t dataSize, const std::vector<uint8_t>& runs = {0x11, 1, 1}) {
+  RecordBuilder& NonResidentData(int64_t dataSize,
+                                 const std::vector<uint8_t>& runs = {0x11, 1, 1}) {
     return NonResident(kAttrData, dataSize, runs);
   }
 

@@ -47,19 +47,22 @@ struct SyntheticVolume {
 
   // An ordinary file record in directory `parent`.
   void File(int64_t n, const std::u16string& name, int64_t parent, int64_t size = 100) {
-    Put(n, RecordBuilder(recordSize).StandardInformation(0x20).FileName(name, parent).ResidentData(
-               uint32_t(size)));
+    Put(n, RecordBuilder(recordSize)
+               .StandardInformation(0x20)
+               .FileName(name, parent)
+               .ResidentData(uint32_t(size)));
   }
   void Dir(int64_t n, const std::u16string& name, int64_t parent) {
-    Put(n, RecordBuilder(recordSize).Directory().StandardInformation(0x10).FileName(name, parent,
-                                                                                    1, 0x10000000));
+    Put(n, RecordBuilder(recordSize)
+               .Directory()
+               .StandardInformation(0x10)
+               .FileName(name, parent, 1, 0x10000000));
   }
   // Records 0..15 as NTFS metadata files (5 the root directory, 11 $Extend).
   void Metadata() {
-    static const char16_t* names[16] = {u"$MFT",    u"$MFTMirr", u"$LogFile", u"$Volume",
-                                        u"$AttrDef", u".",       u"$Bitmap",  u"$Boot",
-                                        u"$BadClus", u"$Secure", u"$UpCase",  u"$Extend",
-                                        u"",        u"",         u"",         u""};
+    static const char16_t* names[16] = {
+        u"$MFT",     u"$MFTMirr", u"$LogFile", u"$Volume", u"$AttrDef", u".", u"$Bitmap", u"$Boot",
+        u"$BadClus", u"$Secure",  u"$UpCase",  u"$Extend", u"",         u"",  u"",        u""};
     for (int64_t n = 0; n < 16; ++n) {
       if (n == 5 || n == 11) {
         Dir(n, names[n], 5);
