@@ -150,8 +150,8 @@ TEST(PosixPlatformProblems, UnusableSourcesAreNamedWithTheirReason) {
   std::vector<uint8_t> emptyTable(1 << 20, 0);
   emptyTable[510] = 0x55;
   emptyTable[511] = 0xAA;
-  emptyTable[446 + 4] = 0x0C;  // one FAT partition at sector 2048, 100 sectors long
-  emptyTable[446 + 9] = 2048 >> 8;
+  emptyTable[446 + 4] = 0x0C;  // one FAT partition at sector 64, 100 sectors long
+  emptyTable[446 + 8] = 64;
   emptyTable[446 + 12] = 100;
   WriteFile(dir / "notable.img", emptyTable);
 
