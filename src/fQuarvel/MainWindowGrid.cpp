@@ -21,6 +21,7 @@ constexpr int kRowHeight = 16;
 constexpr int kSizeColumnWidth = 100;
 constexpr int kFragmentColumnWidth = 50;
 constexpr int kNameColumnMargin = 155;
+constexpr int kHeaderPadding = 4;
 
 // Cells with a line at their right edge only: vertical lines between all cells, no
 // horizontal lines between data rows.
@@ -81,9 +82,15 @@ void TForm1::BuildGrid() {
   // Widths are set once; the columns keep them when the window is resized.
   const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grd);
   const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, grd);
-  grd->setColumnWidth(0, width() - scrollBar - border - kNameColumnMargin);
+  // The fragment column is widened to show its whole header in fonts wider than the
+  // classic 8-point one; the name column gives up the difference.
+  const int fragmentWidth = std::max(
+      kFragmentColumnWidth,
+      header->fontMetrics().horizontalAdvance(QStringLiteral("Fragments")) + 2 * kHeaderPadding);
+  grd->setColumnWidth(0, width() - scrollBar - border - kNameColumnMargin -
+                             (fragmentWidth - kFragmentColumnWidth));
   grd->setColumnWidth(1, kSizeColumnWidth);
-  grd->setColumnWidth(2, kFragmentColumnWidth);
+  grd->setColumnWidth(2, fragmentWidth);
   grd->setColumnWidth(3, 0);
   grd->setColumnHidden(TGridModel::kCompressionColumn, true);
   grd->setCurrentIndex(model->index(0, 0));
