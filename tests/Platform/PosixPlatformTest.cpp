@@ -210,3 +210,44 @@ TEST(PosixPlatformMounts, MountPointOfAMountedImage) {
 
 }  // namespace
 }  // namespace quarvel::test
+
+namespace quarvel::test {
+namespace {
+
+// The system's own block devices come first; an image named as well still gets its drive.
+TEST(PosixPlatformDrives, SystemDevicesComeBeforeNamedSources) {
+  if (!HaveImage("basic.img")) return;
+  PosixPlatform p({true, {FixtureImage("basic.img")}});
+  ASSERT_FALSE(p.Volumes().empty()) << ::testing::PrintToString(p.Problems());
+  const auto& last = p.Volumes().back();
+  EXPECT_EQ(last.path, FixtureImage("basic.img"));
+  EXPECT_EQ(last.letter, char('C' + p.Volumes().size() - 1));
+  for (const auto& v : p.Volumes()) {
+    const std::string root = std::string(1, v.letter) + ":\\";
+    EXPECT_EQ(p.DriveType(root), v.removable ? kDriveRemovable : kDriveFixed);
+  }
+}
+
+// The catalogue tests rely on bigdir.img holding a file and a directory whose $FILE_NAME
+// ntfs-3g moved out of the base record; check with sleuthkit that it is so.
+TEST(PosixPlatformFixtures, BigDirHasFileNamesInExtensionRecords) {
+  if (!HaveImage("bigdir.img")) return;
+  const std::string image = FixtureImage("bigdir.img");
+  for (const char* path : {"/streamdir", "/frag/fragmented.bin"}) {
+    SCOPED_TRACE(path);
+    const std::string found = CommandText("ifind -n '" + std::string(path) + "' '" + image + "'");
+    ASSERT_FALSE(found.empty());
+    const long long base = std::stoll(found);
+    const std::string stat = CommandText("istat '" + image + "' " + std::to_string(base));
+    const auto at = stat.find("Type: 48-");
+    ASSERT_NE(at, std::string::npos);
+    const auto entry = stat.find("MFT Entry: ", at);
+    ASSERT_NE(entry, std::string::npos);
+    EXPECT_NE(std::stoll(stat.substr(entry + 11)), base);
+  }
+  const std::string listing = CommandText("fls '" + image + "' $(ifind -n /many '" + image + "')");
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 30000);
+}
+
+}  // namespace
+}  // namespace quarvel::test
