@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -11,7 +12,10 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "fProgress/ProgressWindow.h"
 #include "fQuarvel/FindDialog.h"
@@ -111,8 +115,25 @@ void TForm1::mnuScanClick() {
 }
 
 void TForm1::ScanAndShow() {
+  QElapsedTimer clock;
+  clock.start();
+  const std::clock_t cpuStart = std::clock();
   Scan();
   FillGrid();
+  // QUARVEL_SCAN_STATS=1 reports how long the scan took and how often the window was served.
+  if (qEnvironmentVariableIsSet("QUARVEL_SCAN_STATS") && Files) {
+    const QtApplication::Stats& stats = application_.stats();
+    std::fprintf(stderr,
+                 "scan of %s: %d entries in %lld ms (%lld ms CPU); events processed %lld times in %lld calls, "
+                 "longest wait %lld ms, %lld ms spent processing them\n",
+                 DriveRoot.c_str(), Files->Count, static_cast<long long>(clock.elapsed()),
+                 static_cast<long long>((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC),
+                 static_cast<long long>(stats.eventPasses), static_cast<long long>(stats.calls),
+                 static_cast<long long>(stats.longestGapMs),
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(stats.inEvents)
+                         .count()));
+  }
   ReportUnreadableVolume();
   if (quitPending_) Quit1Click();
 }

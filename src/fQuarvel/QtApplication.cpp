@@ -2,17 +2,21 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace quarvel {
 
 void QtApplication::ProcessMessages() {
   ++stats_.calls;
   const Clock::time_point now = Clock::now();
-  const Clock::duration gap = now - last_;
-  if (gap < kInterval) return;
-  if (gap > stats_.longestGap) stats_.longestGap = gap;
+  if (now - last_ < kInterval) return;
+  const int64_t gapMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
+  stats_.longestGapMs = std::max(stats_.longestGapMs, gapMs);
   ++stats_.eventPasses;
   QCoreApplication::processEvents();
   last_ = Clock::now();
+  stats_.inEvents += last_ - now;
 }
 
 void QtApplication::Reset() {

@@ -20,7 +20,8 @@ class QtApplication : public Application {
   struct Stats {
     int64_t calls = 0;
     int64_t eventPasses = 0;
-    Clock::duration longestGap{};
+    int64_t longestGapMs = 0;  // longest time between two event passes
+    Clock::duration inEvents{};  // time spent processing events
   };
   void Reset();
   const Stats& stats() const { return stats_; }
