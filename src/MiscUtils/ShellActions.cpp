@@ -20,7 +20,9 @@ namespace {
 constexpr char kFileManagerService[] = "org.freedesktop.FileManager1";
 constexpr char kFileManagerPath[] = "/org/freedesktop/FileManager1";
 
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text); }
+QString Q(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
 
 void ShowError(Reporter& owner, const std::string& text) {
   owner.ShowMessage(text, kShellErrorCaption);
@@ -37,8 +39,8 @@ bool Launch(const QString& program, const QStringList& arguments, Reporter& owne
   process.setArguments(arguments);
   process.setStandardInputFile(QProcess::nullDevice());
   if (!process.startDetached()) {
-    ShowError(owner, "Cannot start " + program.toStdString() + ": " +
-                         process.errorString().toStdString());
+    ShowError(owner,
+              "Cannot start " + program.toStdString() + ": " + process.errorString().toStdString());
     return false;
   }
   return true;
@@ -57,8 +59,8 @@ void AskFileManager(const QString& method, const QString& file, Fallback fallbac
     fallback();
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(
-      kFileManagerService, kFileManagerPath, kFileManagerService, method);
+  QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, kFileManagerPath,
+                                                     kFileManagerService, method);
   call << QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
@@ -69,8 +71,7 @@ void AskFileManager(const QString& method, const QString& file, Fallback fallbac
 }
 
 // The grid name as a host file, or a message through owner.
-std::optional<QString> HostFile(const std::string& fileName, Reporter& owner,
-                                Platform& platform) {
+std::optional<QString> HostFile(const std::string& fileName, Reporter& owner, Platform& platform) {
   std::string why;
   const std::optional<std::string> file = HostFileOfGridName(fileName, platform, &why);
   if (!file) {
@@ -115,8 +116,7 @@ LaunchCommand ContigTerminalCommand(const std::string& hostFile) {
     terminal = "x-terminal-emulator";
   }
   // The file is the script's $1, a separate argument: its text never becomes shell code.
-  return {terminal,
-          {"-e", "sh", "-c", "contig -v \"$1\"; exec \"${SHELL:-sh}\"", "sh", hostFile}};
+  return {terminal, {"-e", "sh", "-c", "contig -v \"$1\"; exec \"${SHELL:-sh}\"", "sh", hostFile}};
 }
 
 void ShellExecuteVerb(const std::string& fileName, const std::string& verb, Reporter& owner,

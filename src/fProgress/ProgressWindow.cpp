@@ -6,8 +6,8 @@
 namespace quarvel {
 
 Tfrm_Progress::Tfrm_Progress(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+    : QWidget(parent,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frm_Progress"));
   setFixedSize(243, 35);
   progress = new QProgressBar(this);
@@ -20,7 +20,9 @@ Tfrm_Progress::Tfrm_Progress(QWidget* parent)
   ResetProgressbar();
 }
 
-void Tfrm_Progress::ResetProgressbar() { progress->setValue(0); }
+void Tfrm_Progress::ResetProgressbar() {
+  progress->setValue(0);
+}
 
 void Tfrm_Progress::ShowOver(const QWidget* owner) {
   if (owner) {
@@ -36,6 +38,8 @@ void Tfrm_Progress::mouseDoubleClickEvent(QMouseEvent* event) {
   event->accept();
 }
 
-void Tfrm_Progress::FormDblClick() { hide(); }
+void Tfrm_Progress::FormDblClick() {
+  hide();
+}
 
 }  // namespace quarvel

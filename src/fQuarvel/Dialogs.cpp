@@ -17,8 +17,8 @@ QString WidgetDialogs::InputBox(QWidget* parent, const QString& caption, const Q
 
 void WidgetDialogs::Message(QWidget* parent, const QString& text, const QString& caption,
                             Icon icon) {
-  QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption,
-                  text, QMessageBox::Ok, parent);
+  QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, caption, text,
+                  QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -35,6 +35,8 @@ QString WidgetDialogs::SaveFileName(QWidget* parent, const QString& filter,
   return dialog.selectedFiles().first();
 }
 
-void WidgetDialogs::Beep() { QApplication::beep(); }
+void WidgetDialogs::Beep() {
+  QApplication::beep();
+}
 
 }  // namespace quarvel

@@ -17,8 +17,7 @@ class Dialogs {
   virtual QString InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                            const QString& preset) = 0;
   // A message box with a text, a caption, an icon and an OK button.
-  virtual void Message(QWidget* parent, const QString& text, const QString& caption,
-                       Icon icon) = 0;
+  virtual void Message(QWidget* parent, const QString& text, const QString& caption, Icon icon) = 0;
   // The save dialog; returns the chosen file, or an empty text when the user cancels.
   virtual QString SaveFileName(QWidget* parent, const QString& filter,
                                const QString& defaultSuffix) = 0;

@@ -54,12 +54,20 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
-QString TFindDialog::FindText() const { return text->text(); }
+QString TFindDialog::FindText() const {
+  return text->text();
+}
 
-void TFindDialog::SetFindText(const QString& t) { text->setText(t); }
+void TFindDialog::SetFindText(const QString& t) {
+  text->setText(t);
+}
 
-bool TFindDialog::Down() const { return down->isChecked(); }
+bool TFindDialog::Down() const {
+  return down->isChecked();
+}
 
-void TFindDialog::SetDown(bool d) { (d ? down : up)->setChecked(true); }
+void TFindDialog::SetDown(bool d) {
+  (d ? down : up)->setChecked(true);
+}
 
 }  // namespace quarvel

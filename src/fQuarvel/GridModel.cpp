@@ -6,7 +6,9 @@
 namespace quarvel {
 namespace {
 
-QString CellText(const std::string& text) { return QString::fromLocal8Bit(text); }
+QString CellText(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
 
 }  // namespace
 

@@ -44,7 +44,7 @@ class TGridModel : public QAbstractTableModel {
   const Row* FindRow(int row) const;
 
   std::array<QString, kColumns> headers_;
-  std::vector<Row> written_;                 // the rows the last fill wrote
+  std::vector<Row> written_;                  // the rows the last fill wrote
   std::unordered_map<int, Row> editedEmpty_;  // in-place edits of rows past the written ones
   int rowCount_ = 0;
 };

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "VolumeUtils/VolumeUtils.h"
 #include "fProgress/ProgressWindow.h"
 #include "fQuarvel/FindDialog.h"
-#include "VolumeUtils/VolumeUtils.h"
 #include "fQuarvel/GridModel.h"
 
 namespace quarvel {
@@ -30,7 +30,9 @@ constexpr int kClientWidth = 736;
 constexpr int kClientHeight = 623;
 constexpr int kStatusBarHeight = 22;
 
-QString Q(const std::string& text) { return QString::fromLocal8Bit(text); }
+QString Q(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
 
 }  // namespace
 
@@ -85,9 +87,13 @@ void TForm1::FormCreate() {
   UpdateSizeHeader();
 }
 
-void TForm1::SetStatusText(const QString& text) { sbText->setText(text); }
+void TForm1::SetStatusText(const QString& text) {
+  sbText->setText(text);
+}
 
-QString TForm1::StatusText() const { return sbText->text(); }
+QString TForm1::StatusText() const {
+  return sbText->text();
+}
 
 void TForm1::mnusubDriveClick(QAction* item) {
   if (scanning_ || !item) return;
@@ -123,16 +129,17 @@ void TForm1::ScanAndShow() {
   // QUARVEL_SCAN_STATS=1 reports how long the scan took and how often the window was served.
   if (qEnvironmentVariableIsSet("QUARVEL_SCAN_STATS") && Files) {
     const QtApplication::Stats& stats = application_.stats();
-    std::fprintf(stderr,
-                 "scan of %s: %d entries in %lld ms (%lld ms CPU); events processed %lld times in %lld calls, "
-                 "longest wait %lld ms, %lld ms spent processing them\n",
-                 DriveRoot.c_str(), Files->Count, static_cast<long long>(clock.elapsed()),
-                 static_cast<long long>((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC),
-                 static_cast<long long>(stats.eventPasses), static_cast<long long>(stats.calls),
-                 static_cast<long long>(stats.longestGapMs),
-                 static_cast<long long>(
-                     std::chrono::duration_cast<std::chrono::milliseconds>(stats.inEvents)
-                         .count()));
+    std::fprintf(
+        stderr,
+        "scan of %s: %d entries in %lld ms (%lld ms CPU); events processed %lld times in %lld "
+        "calls, "
+        "longest wait %lld ms, %lld ms spent processing them\n",
+        DriveRoot.c_str(), Files->Count, static_cast<long long>(clock.elapsed()),
+        static_cast<long long>((std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC),
+        static_cast<long long>(stats.eventPasses), static_cast<long long>(stats.calls),
+        static_cast<long long>(stats.longestGapMs),
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(stats.inEvents).count()));
   }
   ReportUnreadableVolume();
   if (quitPending_) Quit1Click();
@@ -186,14 +193,11 @@ void TForm1::tmTimer() {
 
 void TForm1::ReportUnreadableVolume() {
   if (!Volume) return;
-  if (Volume->OpenError != 0) {
-    SetStatusText(Q("Cannot read " + DriveRoot + ": " +
-                    DescribeOpenError(platform_, Volume->OpenError)));
-  } else if (!Volume->ReadyForRecordFetching()) {
-    SetStatusText(Q("Cannot read " + DriveRoot + ": not an NTFS volume" +
-                    (Volume->FileSystemName.empty() ? std::string()
-                                                    : " (" + Volume->FileSystemName + ")")));
-  }
+  // The enumeration says why it could not read the volume; the list is empty then.
+  std::string why = Volume->Problem;
+  if (why.empty() && Volume->OpenError != 0)
+    why = "cannot open the device: " + DescribeOpenError(platform_, Volume->OpenError);
+  if (!why.empty()) SetStatusText(Q("Cannot read " + DriveRoot + ": " + why));
 }
 
 void TForm1::Quit1Click() {

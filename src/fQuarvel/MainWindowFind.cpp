@@ -11,7 +11,9 @@
 namespace quarvel {
 namespace {
 
-std::string Local8(const QString& text) { return text.toLocal8Bit().toStdString(); }
+std::string Local8(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
 
 // Rows exported per block, so that a large "Top n" never holds the whole file in memory.
 constexpr int kExportBlock = 4096;
@@ -32,7 +34,9 @@ void TForm1::FindDialog1Find() {
   SearchGrid();
 }
 
-void TForm1::FindNext1Click() { SearchGrid(); }
+void TForm1::FindNext1Click() {
+  SearchGrid();
+}
 
 void TForm1::SearchGrid() {
   const int rowCount = model->rowCount() + 1;  // the header row counts
@@ -83,10 +87,10 @@ void TForm1::Export1Click() {
       return fail(QStringLiteral("Cannot write"));
   }
   if (!file.commit()) {
-    dialogs_.Message(this,
-                     QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") +
-                         file.errorString(),
-                     QStringLiteral("Quarvel"), Dialogs::Icon::Error);
+    dialogs_.Message(
+        this,
+        QStringLiteral("Cannot write ") + fileName + QStringLiteral(": ") + file.errorString(),
+        QStringLiteral("Quarvel"), Dialogs::Icon::Error);
     return;
   }
   dialogs_.Message(this, QStringLiteral("OK"), QStringLiteral("Quarvel"), Dialogs::Icon::None);

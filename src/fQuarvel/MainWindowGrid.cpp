@@ -87,8 +87,8 @@ void TForm1::BuildGrid() {
   const int fragmentWidth = std::max(
       kFragmentColumnWidth,
       header->fontMetrics().horizontalAdvance(QStringLiteral("Fragments")) + 2 * kHeaderPadding);
-  grd->setColumnWidth(0, width() - scrollBar - border - kNameColumnMargin -
-                             (fragmentWidth - kFragmentColumnWidth));
+  grd->setColumnWidth(
+      0, width() - scrollBar - border - kNameColumnMargin - (fragmentWidth - kFragmentColumnWidth));
   grd->setColumnWidth(1, kSizeColumnWidth);
   grd->setColumnWidth(2, fragmentWidth);
   grd->setColumnWidth(3, 0);
@@ -114,7 +114,7 @@ void TForm1::FillGrid() {
   const std::string drivePrefix = DriveRoot.substr(0, 2);
   std::vector<GridRow> rows;
   if (Files && Orders.Source == Files.get()) {
-    const TIntegerArray& order = SortColumn == kOrderByName    ? Orders.NameOrder
+    const TIntegerArray& order = SortColumn == kOrderByName   ? Orders.NameOrder
                                  : SortColumn == kOrderBySize ? Orders.SizeOrder
                                                               : Orders.FragmentOrder;
     // Rows past the catalogue's end are empty anyway; they need not be built.
@@ -138,7 +138,9 @@ int TForm1::CurrentRow() const {
   return current.isValid() ? current.row() + 1 : 0;
 }
 
-QString TForm1::CellText(int row, int column) const { return model->Text(row - 1, column); }
+QString TForm1::CellText(int row, int column) const {
+  return model->Text(row - 1, column);
+}
 
 void TForm1::grdClick() {
   // The text of the cell at the top-left corner of the selection.

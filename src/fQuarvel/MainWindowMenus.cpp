@@ -119,9 +119,9 @@ void TForm1::SetSizeUnit(char unit) {
 void TForm1::T1Click() {
   if (scanning_) return;
   const QString preset = QString::number(TopCount);
-  const QString answer = dialogs_.InputBox(this, QStringLiteral("Input"),
-                                           QStringLiteral("Enter maximum number of files to show"),
-                                           preset);
+  const QString answer =
+      dialogs_.InputBox(this, QStringLiteral("Input"),
+                        QStringLiteral("Enter maximum number of files to show"), preset);
   bool valid = false;
   int32_t value = answer.trimmed().toInt(&valid, 10);
   if (!valid) {

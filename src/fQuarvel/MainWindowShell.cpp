@@ -33,17 +33,23 @@ void TForm1::mnuPropertiesClick() {
   ShellExecuteVerb(SelectedFileName(), "properties", reinterpret_cast<void*>(winId()));
 }
 
-void TForm1::Contig1Click() { RunContig(SelectedFileName(), reinterpret_cast<void*>(winId())); }
+void TForm1::Contig1Click() {
+  RunContig(SelectedFileName(), reinterpret_cast<void*>(winId()));
+}
 
 #else
 
-void TForm1::mnuParentClick() { ShowInExplorer(SelectedFileName(), shellReporter_, platform_); }
+void TForm1::mnuParentClick() {
+  ShowInExplorer(SelectedFileName(), shellReporter_, platform_);
+}
 
 void TForm1::mnuPropertiesClick() {
   ShellExecuteVerb(SelectedFileName(), "properties", shellReporter_, platform_);
 }
 
-void TForm1::Contig1Click() { RunContig(SelectedFileName(), shellReporter_, platform_); }
+void TForm1::Contig1Click() {
+  RunContig(SelectedFileName(), shellReporter_, platform_);
+}
 
 #endif
 

@@ -10,8 +10,7 @@ void QtApplication::ProcessMessages() {
   ++stats_.calls;
   const Clock::time_point now = Clock::now();
   if (now - last_ < kInterval) return;
-  const int64_t gapMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
+  const int64_t gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();
   stats_.longestGapMs = std::max(stats_.longestGapMs, gapMs);
   ++stats_.eventPasses;
   QCoreApplication::processEvents();

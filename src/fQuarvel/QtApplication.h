@@ -20,7 +20,7 @@ class QtApplication : public Application {
   struct Stats {
     int64_t calls = 0;
     int64_t eventPasses = 0;
-    int64_t longestGapMs = 0;  // longest time between two event passes
+    int64_t longestGapMs = 0;    // longest time between two event passes
     Clock::duration inEvents{};  // time spent processing events
   };
   void Reset();

@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
     if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-      std::printf("usage: quarvel [IMAGE-OR-DEVICE ...]\n"
-                  "Lists the largest files of NTFS volumes: the system's NTFS devices and the\n"
-                  "images or devices named here appear in the Drive menu.\n");
+      std::printf(
+          "usage: quarvel [IMAGE-OR-DEVICE ...]\n"
+          "Lists the largest files of NTFS volumes: the system's NTFS devices and the\n"
+          "images or devices named here appear in the Drive menu.\n");
       return 0;
     }
     options.sources.push_back(a.toLocal8Bit().toStdString());

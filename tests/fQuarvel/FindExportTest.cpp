@@ -22,17 +22,15 @@ struct ScannedWindow {
 
   explicit ScannedWindow(int topCount = 1000) {
     FillFiles(s, 38);
-    PutFile(s, {70, u"Holiday Photo.jpg", 5, 200000, 1});   // row 1: the largest
-    PutFile(s, {71, u"tiny.txt", 5, 1, 1});                 // the last listed row
+    PutFile(s, {70, u"Holiday Photo.jpg", 5, 200000, 1});  // row 1: the largest
+    PutFile(s, {71, u"tiny.txt", 5, 1, 1});                // the last listed row
     w = std::make_unique<TForm1>(s.platform, dialogs);
     w->TopCount = topCount;
     ChooseDrive(*w, 'C');
   }
   TForm1& operator*() { return *w; }
 
-  void SetCurrentRow(int row) {
-    w->grd->setCurrentIndex(w->model->index(row - 1, 0));
-  }
+  void SetCurrentRow(int row) { w->grd->setCurrentIndex(w->model->index(row - 1, 0)); }
   // "&Find ...", the text and direction typed in, then "Find Next".
   void FindWithDialog(const QString& text, bool down) {
     w->Find1->trigger();

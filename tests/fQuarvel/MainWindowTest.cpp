@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <functional>
 
@@ -27,7 +28,9 @@ class ObservedPlatform : public FakePlatform {
   }
 };
 
-int64_t SizeOf(const QString& text) { return QString(text).remove(QLatin1Char(',')).toLongLong(); }
+int64_t SizeOf(const QString& text) {
+  return QString(text).remove(QLatin1Char(',')).toLongLong();
+}
 
 }  // namespace
 
@@ -41,7 +44,7 @@ class MainWindowTest : public QObject {
     s.platform.drives['C'].label = "System & Data";
     s.platform.drives['D'].type = kDriveRemovable;
     s.platform.AddNtfs('E').dosTarget = "\\??\\C:\\folder";  // substituted
-    s.platform.AddNtfs('F');                                  // no label
+    s.platform.AddNtfs('F');                                 // no label
     ScriptedDialogs dialogs;
     TForm1 w(s.platform, dialogs);
 
@@ -67,7 +70,14 @@ class MainWindowTest : public QObject {
     for (int c = 0; c < 4; ++c) headers << w.model->Header(c);
     QCOMPARE(headers, (QStringList{"Name", "Size [B]", "Fragments", "Compression"}));
     QCOMPARE(w.grd->columnWidth(1), 100);
-    QCOMPARE(w.grd->columnWidth(2), 50);
+    // The fragment column is 50 pixels or as wide as its header needs; the name column gives
+    // up what it takes more.
+    const int scrollBar = w.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w.grd);
+    const int border = w.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w.grd);
+    QVERIFY(w.grd->columnWidth(2) >= 50);
+    QVERIFY(w.grd->columnWidth(2) >
+            w.grd->horizontalHeader()->fontMetrics().horizontalAdvance("Fragments"));
+    QCOMPARE(w.grd->columnWidth(0) + w.grd->columnWidth(2), 736 - scrollBar - border - 155 + 50);
     QVERIFY(w.grd->isColumnHidden(3));
   }
 
@@ -130,7 +140,8 @@ class MainWindowTest : public QObject {
       QVERIFY(!names.contains("C:\\"));
       QVERIFY(!names.contains("C:\\."));
       QVERIFY(!names.contains("C:\\$Extend"));
-      for (const QString& n : names) QVERIFY2(!n.contains("\\d0") || n.count('\\') == 2, qPrintable(n));
+      for (const QString& n : names)
+        QVERIFY2(!n.contains("\\d0") || n.count('\\') == 2, qPrintable(n));
       QVERIFY(names.contains("C:\\$MFT"));
     }
   }
@@ -157,8 +168,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(names.first(), QString("C:\\alpha.bin"));
     QCOMPARE(names.last(), QString("C:\\Zeta.bin"));
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+      return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     QCOMPARE(names, sorted);
 
     ClickHeader(w, w0 + 1);  // one pixel further: size
@@ -231,7 +243,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.TopCount, 30);
     w.model->setData(w.model->index(0, 0), "edited", Qt::EditRole);
 
-    dialogs.inputAnswers.push_back(answer.isValid() ? std::optional(answer.toString()) : std::nullopt);
+    dialogs.inputAnswers.push_back(answer.isValid() ? std::optional(answer.toString())
+                                                    : std::nullopt);
     w.T1->trigger();
     QCOMPARE(dialogs.inputPresets.back(), QString("30"));
     QCOMPARE(w.TopCount, topCount);
@@ -272,8 +285,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.model->Text(0, 0), QString("C:\\packed.bin"));
     QCOMPARE(w.model->Text(0, 3), QString("C"));
     for (int c = 0; c < 3; ++c) {
-      QCOMPARE(w.model->index(0, c).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
-      QCOMPARE(w.model->index(1, c).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::black));
+      QCOMPARE(w.model->index(0, c).data(Qt::ForegroundRole).value<QBrush>().color(),
+               QColor(0, 0, 255));
+      QCOMPARE(w.model->index(1, c).data(Qt::ForegroundRole).value<QBrush>().color(),
+               QColor(Qt::black));
     }
     // The painted grid shows blue text in the row.
     w.resize(736, 400);
@@ -316,7 +331,8 @@ class MainWindowTest : public QObject {
     QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(20, w.grd->rowViewportPosition(3) + 5));
     QCOMPARE(w.grd->selectionModel()->selectedIndexes().size(), 3);
     QCOMPARE(w.SelectedFileName(), w.model->Text(1, 0).toStdString());
-    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(20, w.grd->rowViewportPosition(3) + 5));
+    QTest::mouseRelease(viewport, Qt::RightButton, {},
+                        QPoint(20, w.grd->rowViewportPosition(3) + 5));
     QTRY_VERIFY(w.popup->isVisible());
     w.popup->hide();
   }
@@ -336,10 +352,10 @@ class MainWindowTest : public QObject {
       QVERIFY(!w.ScanDone);
       QVERIFY(w.frm_Progress->isVisible());
       QCOMPARE(w.frm_Progress->windowTitle(), QString("enumerating files"));
-      for (QAction* a : {w.mnuScan, w.mnuDrive->menuAction(), DriveItem(w, 'C'),
-                         w.ools1->menuAction(), w.Export1, w.Find1, w.FindNext1,
-                         w.mnuView->menuAction(), w.Bytes1, w.T1, w.mnuParent, w.mnuProperties,
-                         w.Contig1})
+      for (QAction* a :
+           {w.mnuScan, w.mnuDrive->menuAction(), DriveItem(w, 'C'), w.ools1->menuAction(),
+            w.Export1, w.Find1, w.FindNext1, w.mnuView->menuAction(), w.Bytes1, w.T1, w.mnuParent,
+            w.mnuProperties, w.Contig1})
         QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
       QVERIFY(w.Quit1->isEnabled());
       // Commands given now do nothing to the scan's data.

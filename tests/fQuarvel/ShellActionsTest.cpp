@@ -52,8 +52,8 @@ class ShellActionsTest : public QObject {
     for (const char* name : {"xdg-open", "x-terminal-emulator"}) {
       QFile stub(bin + "/" + name);
       QVERIFY(stub.open(QIODevice::WriteOnly));
-      stub.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" +
-                 logs.toUtf8() + "/$(basename \"$0\").tmp\"\nmv \"" + logs.toUtf8() +
+      stub.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" + logs.toUtf8() +
+                 "/$(basename \"$0\").tmp\"\nmv \"" + logs.toUtf8() +
                  "/$(basename \"$0\").tmp\" \"" + logs.toUtf8() + "/$(basename \"$0\")\"\n");
       stub.close();
       QVERIFY(stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -102,8 +102,8 @@ class ShellActionsTest : public QObject {
     QCOMPARE(QString::fromStdString(command.program), QString("x-terminal-emulator"));
     QFile contig(bin + "/contig");
     QVERIFY(contig.open(QIODevice::WriteOnly));
-    contig.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" +
-                 logs.toUtf8() + "/contig\"\n");
+    contig.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" + logs.toUtf8() +
+                 "/contig\"\n");
     contig.close();
     QVERIFY(contig.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess sh;
@@ -151,12 +151,24 @@ class ShellActionsTest : public QObject {
     QTest::addColumn<QString>("mountPoint");
     QTest::addColumn<QString>("gridName");
     QTest::addColumn<QString>("hostFile");  // empty: not mappable
-    QTest::newRow("mounted") << "/mnt/win" << "C:\\Users\\a b.txt" << "/mnt/win/Users/a b.txt";
-    QTest::newRow("trailing slash") << "/mnt/win/" << "C:\\x" << "/mnt/win/x";
-    QTest::newRow("at the root") << "/" << "c:\\x\\y" << "/x/y";
-    QTest::newRow("not mounted") << "" << "C:\\x" << "";
-    QTest::newRow("no drive prefix") << "/mnt" << "edited text" << "";
-    QTest::newRow("empty row") << "/mnt" << "" << "";
+    QTest::newRow("mounted") << "/mnt/win"
+                             << "C:\\Users\\a b.txt"
+                             << "/mnt/win/Users/a b.txt";
+    QTest::newRow("trailing slash") << "/mnt/win/"
+                                    << "C:\\x"
+                                    << "/mnt/win/x";
+    QTest::newRow("at the root") << "/"
+                                 << "c:\\x\\y"
+                                 << "/x/y";
+    QTest::newRow("not mounted") << ""
+                                 << "C:\\x"
+                                 << "";
+    QTest::newRow("no drive prefix") << "/mnt"
+                                     << "edited text"
+                                     << "";
+    QTest::newRow("empty row") << "/mnt"
+                               << ""
+                               << "";
   }
   void gridNamesMapThroughTheMountPoint() {
     QFETCH(QString, mountPoint);

@@ -136,10 +136,10 @@ inline void UseEnglishNumbers() {
 }  // namespace quarvel::test
 
 // A test main for window tests: English numbers, then the QApplication.
-#define QUARVEL_WINDOW_TEST_MAIN(TestClass)       \
-  int main(int argc, char** argv) {               \
-    quarvel::test::UseEnglishNumbers();           \
-    QApplication app(argc, argv);                 \
-    TestClass test;                               \
-    return QTest::qExec(&test, argc, argv);       \
+#define QUARVEL_WINDOW_TEST_MAIN(TestClass) \
+  int main(int argc, char** argv) {         \
+    quarvel::test::UseEnglishNumbers();     \
+    QApplication app(argc, argv);           \
+    TestClass test;                         \
+    return QTest::qExec(&test, argc, argv); \
   }
