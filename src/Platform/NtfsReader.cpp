@@ -7,6 +7,7 @@
 #include <map>
 
 #include "NTFSQuery/RecordLayout.h"
+#include "Platform/TextEncoding.h"
 #include "Platform/ErrorCodes.h"
 #include "Platform/NtfsFixups.h"
 
@@ -81,24 +82,6 @@ bool Unnamed(const AttributeView& a) {
   return ReadLeOr<uint8_t>(a.bytes, kAttrNameLength) == 0;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 void WriteLe(std::span<uint8_t> out, size_t offset, uint64_t value, unsigned width) {
   for (unsigned i = 0; i < width; ++i) out[offset + i] = uint8_t(value >> (8 * i));
 }
@@ -106,23 +89,9 @@ void WriteLe(std::span<uint8_t> out, size_t offset, uint64_t value, unsigned wid
 }  // namespace
 
 std::string Utf16LeToUtf8(Bytes text) {
-  std::string out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    uint32_t unit = ReadLeOr<uint16_t>(text, i);
-    if (unit >= 0xD800 && unit < 0xDC00) {
-      const uint16_t low = ReadLeOr<uint16_t>(text, i + 2);
-      if (i + 3 < text.size() && low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-      unit = 0xFFFD;
-    } else if (unit >= 0xDC00 && unit < 0xE000) {
-      unit = 0xFFFD;
-    }
-    AppendUtf8(out, unit);
-  }
-  return out;
+  std::u16string units(text.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) units[i] = char16_t(ReadLeOr<uint16_t>(text, 2 * i));
+  return Utf16ToUtf8(units);
 }
 
 std::unique_ptr<NtfsReader> NtfsReader::Open(std::unique_ptr<ByteSource> source, uint32_t* error,

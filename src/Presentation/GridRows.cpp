@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/TextEncoding.h"
 #include "Presentation/SizeText.h"
 
 namespace quarvel {
@@ -35,35 +36,6 @@ std::vector<GridRow> FillGridRows(const TFileIDs& files, const TIntegerArray& or
   return rows;
 }
 
-std::string PathText(const std::u16string& path) {
-  std::string out;
-  out.reserve(path.size() + path.size() / 2);
-  for (size_t i = 0; i < path.size(); ++i) {
-    uint32_t c = path[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 &&
-        path[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(path[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // an unpaired surrogate, which NTFS names may hold
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string PathText(const std::u16string& path) { return Utf16ToUtf8(path); }
 
 }  // namespace quarvel

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/TextEncoding.h"
+
 namespace {
 
 std::string FixtureDir() {
@@ -62,24 +64,6 @@ struct Entry {
     return it == numbers.end() ? -1 : it->second;
   }
 };
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 // A reader of the JSON the program writes: an array of flat objects whose values are
 // integers or strings. Returns false on anything else.
@@ -178,7 +162,7 @@ class JsonReader {
             if (!Hex4(c2)) return false;
             c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
           }
-          AppendUtf8(out, c1);
+          quarvel::AppendUtf8(out, c1);
           break;
         }
         default:
