@@ -435,6 +435,18 @@ class MainWindowTest : public QObject {
       QVERIFY(SizeOf(w.model->Text(r - 1, 1)) >= SizeOf(w.model->Text(r, 1)));
     QVERIFY(!names.contains("C:\\Media"));
     QVERIFY(!names.contains("C:\\$Extend"));
+    // The compressed file's row is blue.
+    const int compressed = names.indexOf("C:\\Compressed\\text.txt");
+    QVERIFY(compressed >= 0);
+    QCOMPARE(w.model->Text(compressed, 3), QString("C"));
+    QCOMPARE(w.model->index(compressed, 0).data(Qt::ForegroundRole).value<QBrush>().color(),
+             QColor(0, 0, 255));
+    // The fragment order puts the fragmented file first; the size order comes back.
+    ClickHeader(w, w.grd->columnWidth(0) + w.grd->columnWidth(1) + 5);
+    QCOMPARE(w.model->Text(0, 0), QString("C:\\Fragmented\\fragmented.bin"));
+    QVERIFY(w.model->Text(0, 2).toInt() > 1);
+    ClickHeader(w, w.grd->columnWidth(0) + 5);
+    QCOMPARE(ListedNames(w), names);
     QVERIFY(dialogs.messages.empty());
   }
 };
