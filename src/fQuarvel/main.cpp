@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 #include "fQuarvel/Dialogs.h"
 #include "fQuarvel/MainWindow.h"
@@ -13,23 +14,25 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Answered before the application starts, so that it works without a display too.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::printf(
+          "usage: quarvel [IMAGE-OR-DEVICE ...]\n"
+          "Lists the largest files of NTFS volumes. The system's NTFS devices and the images\n"
+          "or devices named here appear in the Drive menu as drives C:, D:, ...\n");
+      return 0;
+    }
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quarvel"));
 
 #ifndef _WIN32
+  // Qt has taken its own options out of the arguments; the rest name sources.
   quarvel::PosixPlatform::Options options;
   const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-      std::printf(
-          "usage: quarvel [IMAGE-OR-DEVICE ...]\n"
-          "Lists the largest files of NTFS volumes: the system's NTFS devices and the\n"
-          "images or devices named here appear in the Drive menu.\n");
-      return 0;
-    }
-    options.sources.push_back(a.toLocal8Bit().toStdString());
-  }
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    options.sources.push_back(arguments[i].toLocal8Bit().toStdString());
   auto platform = std::make_unique<quarvel::PosixPlatform>(options);
   const std::vector<std::string> problems = platform->Problems();
   for (const std::string& p : problems) std::fprintf(stderr, "quarvel: %s\n", p.c_str());
