@@ -3,7 +3,7 @@
 namespace quarvel {
 
 QLocale DisplayLocale() {
-  return DisplayLocale(QLocale::system());
+  return DisplayLocale(QLocale());
 }
 
 QLocale DisplayLocale(const QLocale& system) {
