@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -86,20 +87,24 @@ int main(int argc, char** argv) {
     const QLocale locale = DisplayLocale();
     const size_t count = size_t(files.Count);
     CatalogueOrders orders;
+    int64_t compares[3] = {0, 0, 0};  // name, size, fragments
     {
       const NameCollation names(files, locale);
       t.Lap("name sort keys (NameCollation)");
       TIntegerArray& order = orders.NameOrder;
       SortPermutation(order, count, [&](int64_t i, int64_t j) {
+        ++compares[0];
         return names.Compare(order, int32_t(i), int32_t(j));
       });
       t.Lap("name order (quicksort)");
     }
     SortPermutation(orders.SizeOrder, count, [&](int64_t i, int64_t j) {
+      ++compares[1];
       return CompareBySize(files, orders.SizeOrder, int32_t(i), int32_t(j));
     });
     t.Lap("size order (quicksort)");
     SortPermutation(orders.FragmentOrder, count, [&](int64_t i, int64_t j) {
+      ++compares[2];
       return CompareByFragments(files, orders.FragmentOrder, int32_t(i), int32_t(j));
     });
     t.Lap("fragment order (quicksort)");
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
                   100 * t.rows[k].second / total, double(t.rss[k]) / 1024);
     std::printf("%-34s %9.4f\n", "total", total);
 
+    std::printf("comparisons: name %lld, size %lld, fragments %lld (n log2 n = %.0f)\n",
+                (long long)compares[0], (long long)compares[1], (long long)compares[2],
+                double(count) * std::log2(double(count)));
     size_t names = 0, paths = 0;
     for (size_t k = 0; k < count; ++k) {
       names += HeapBytes(files[k].Name);
