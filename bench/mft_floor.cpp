@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
       const size_t want = size - done < kBlock ? size_t(size - done) : kBlock;
       const ssize_t got = pread(image.fd, block.data(), want, off_t(start + done));
       if (got <= 0) {
-        std::fprintf(stderr, "mft_floor: read at %llu failed\n", (unsigned long long)(start + done));
+        std::fprintf(stderr, "mft_floor: read at %llu failed\n",
+                     (unsigned long long)(start + done));
         return 1;
       }
       for (ssize_t i = 0; i < got; i += 1024) checksum += block[size_t(i)];  // one byte a record
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
       total += uint64_t(got);
     }
   }
-  std::printf("%llu bytes in %zu extents, checksum %llu\n", (unsigned long long)total, extents.size(),
-              (unsigned long long)checksum);
+  std::printf("%llu bytes in %zu extents, checksum %llu\n", (unsigned long long)total,
+              extents.size(), (unsigned long long)checksum);
   return 0;
 }

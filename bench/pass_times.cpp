@@ -130,10 +130,11 @@ int main(int argc, char** argv) {
       paths += HeapBytes(files[k].Path);
     }
     const double n = double(count);
-    std::printf("catalogue bytes per entry: TFileID %zu (x %zu slots), names %.0f, paths %.0f,"
-                " three orders %zu; export text %zu bytes\n",
-                sizeof(TFileID), files.Items.size(), double(names) / n, double(paths) / n,
-                3 * sizeof(int32_t), text.size());
+    std::printf(
+        "catalogue bytes per entry: TFileID %zu (x %zu slots), names %.0f, paths %.0f,"
+        " three orders %zu; export text %zu bytes\n",
+        sizeof(TFileID), files.Items.size(), double(names) / n, double(paths) / n,
+        3 * sizeof(int32_t), text.size());
   }
   return 0;
 }
