@@ -44,11 +44,6 @@ struct PassTimer {
   }
 };
 
-// Heap bytes of a u16string beyond the object itself (0 when the text fits in place).
-size_t HeapBytes(const std::u16string& s) {
-  return s.capacity() > 7 ? (s.capacity() + 1) * sizeof(char16_t) : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,8 +121,8 @@ int main(int argc, char** argv) {
                 double(count) * std::log2(double(count)));
     size_t names = 0, paths = 0;
     for (size_t k = 0; k < count; ++k) {
-      names += HeapBytes(files[k].Name);
-      paths += HeapBytes(files[k].Path);
+      names += files[k].Name.size() * sizeof(char16_t);  // packed in the name store
+      paths += 0;                                          // built on demand, not stored
     }
     const double n = double(count);
     std::printf(

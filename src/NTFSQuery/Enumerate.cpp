@@ -141,13 +141,13 @@ void TNTFSVolume::ApplyExtensionNames(TFileIDs& files) {
   std::erase_if(found, [](const Found& f) { return f.name.empty(); });
   if (found.empty()) return;
   for (int32_t i = 0; i < files.Count; ++i) {
-    TFileID& e = files.Items[i];
+    const TFileID& e = files.Items[i];
     auto it = std::lower_bound(found.begin(), found.end(), e.BaseRecordNumber,
                                [](const Found& f, int64_t base) { return f.base < base; });
     if (it == found.end() || it->base != e.BaseRecordNumber) continue;
-    e.Name = it->name;
-    e.ParentRecordNumber = it->parent;
-    e.Attributes |= it->flags;
+    files.SetName(i, it->name);
+    files.Items[i].ParentRecordNumber = it->parent;
+    files.Items[i].Attributes |= it->flags;
   }
   extensionNames_.clear();
   namelessBases_.clear();

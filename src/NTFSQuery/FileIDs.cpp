@@ -1,18 +1,33 @@
 // The catalogue: adding entries, reversing, finding by record number, building paths.
 #include "NTFSQuery/FileIDs.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace quarvel {
 
-void TFileIDs::Add(int64_t recordNumber, int64_t baseRecordNumber, const std::u16string& name,
+std::u16string_view TFileIDs::Store(std::u16string_view name) {
+  if (name.empty()) return {};
+  if (nameBlocks_.empty() || nameUsed_ + name.size() > nameCapacity_) {
+    nameCapacity_ = std::max(kNameBlock, name.size());
+    nameBlocks_.push_back(std::make_unique<char16_t[]>(nameCapacity_));
+    nameUsed_ = 0;
+  }
+  char16_t* to = nameBlocks_.back().get() + nameUsed_;
+  std::memcpy(to, name.data(), name.size() * sizeof(char16_t));
+  nameUsed_ += name.size();
+  return {to, name.size()};
+}
+
+void TFileIDs::Add(int64_t recordNumber, int64_t baseRecordNumber, std::u16string_view name,
                    uint8_t category, RecordSummary summary) {
   ++Count;
   if (Items.size() < size_t(Count)) Items.resize(Items.size() + kGrowth);
   TFileID& e = Items[Count - 1];
   e.RecordNumber = recordNumber;
   e.BaseRecordNumber = baseRecordNumber;
-  e.Name = name;
+  e.Name = Store(name);
   e.Category = category;
   e.ParentRecordNumber = summary.ParentRecordNumber;
   e.Attributes = summary.Attributes;
@@ -43,57 +58,74 @@ int32_t TFileIDs::FindRecord(int32_t recordNumber) const {
 }
 
 void TFileIDs::BuildPaths() {
-  // Each path is its parent's path followed by its own name. A directory's path is built
-  // once and reused by all its children, which gives the same paths as walking every
-  // entry's chain of parents afresh, without repeating the walks. A parent that is not in
-  // the catalogue, or a chain that runs in a circle, ends under the orphan marker.
+  // A path is its parent's path followed by its own name. Each entry is linked to its
+  // parent's position once (one search per entry, not one per level of every path); the
+  // paths are put together from these links when they are needed. A parent that is not in
+  // the catalogue, or a chain of parents that runs in a circle, ends under the orphan
+  // marker, so every chain of links ends.
+  for (int32_t i = 0; i < Count; ++i) {
+    TFileID& e = Items[i];
+    if (e.ParentRecordNumber == 5) {
+      e.PathParent = kPathFromRoot;
+    } else {
+      const int32_t parent = FindRecord(int32_t(e.ParentRecordNumber));
+      e.PathParent = parent < 0 ? kPathOrphan : parent;
+    }
+  }
   enum : uint8_t { kPending, kWalking, kDone };
   std::vector<uint8_t> state(size_t(Count), kPending);
   std::vector<int32_t> chain;
   for (int32_t start = 0; start < Count; ++start) {
-    if (state[start] == kDone) continue;
     chain.clear();
     int32_t at = start;
-    int32_t cycleFrom = -1;  // index into chain where a circle begins
-    const std::u16string* prefix = nullptr;
-    bool orphan = false;
-    while (true) {
-      if (state[at] == kDone) {
-        prefix = &Items[at].Path;
-        break;
-      }
-      if (state[at] == kWalking) {
-        for (size_t k = 0; k < chain.size(); ++k) {
-          if (chain[k] == at) cycleFrom = int32_t(k);
-        }
-        break;
-      }
+    while (at >= 0 && state[at] == kPending) {
       state[at] = kWalking;
       chain.push_back(at);
-      if (Items[at].ParentRecordNumber == 5) break;
-      const int32_t parent = FindRecord(int32_t(Items[at].ParentRecordNumber));
-      if (parent < 0) {
-        orphan = true;
-        break;
-      }
-      at = parent;
+      at = Items[at].PathParent;
     }
-    // Resolve the chain from its outermost member inwards.
-    for (int32_t k = int32_t(chain.size()) - 1; k >= 0; --k) {
-      TFileID& e = Items[chain[k]];
-      const bool outermost = k == int32_t(chain.size()) - 1;
-      if (cycleFrom >= 0 && k >= cycleFrom) {
-        e.Path = kOrphanMarker + e.Name;
-      } else if (outermost && prefix) {
-        e.Path = *prefix + e.Name;
-      } else if (outermost) {
-        e.Path = orphan ? kOrphanMarker + e.Name : e.Name;
-      } else {
-        e.Path = Items[chain[k + 1]].Path + e.Name;
-      }
-      state[chain[k]] = kDone;
+    if (at >= 0 && state[at] == kWalking) {
+      // The chain came back to one of its own members: every member of the circle becomes
+      // an orphan, and the entries that lead into the circle keep their links.
+      for (auto it = std::find(chain.begin(), chain.end(), at); it != chain.end(); ++it)
+        Items[*it].PathParent = kPathOrphan;
     }
+    for (int32_t k : chain) state[k] = kDone;
   }
+}
+
+void TFileIDs::AppendPath(int32_t i, std::u16string& out) const {
+  out.clear();
+  // Collect the chain from the entry outwards (links always end, see BuildPaths; the
+  // bound only guards entries whose links were never built).
+  size_t length = 0;
+  int32_t at = i;
+  int32_t steps = 0;
+  int32_t outermost = i;
+  while (at >= 0 && steps++ <= Count) {
+    outermost = at;
+    length += Items[at].Name.size();
+    at = Items[at].PathParent;
+  }
+  const bool orphan = at == kPathOrphan;
+  const std::u16string_view marker = kOrphanMarker;
+  out.resize(length + (orphan ? marker.size() : 0));
+  // Fill from the end: the entry's own name last.
+  size_t end = out.size();
+  at = i;
+  while (true) {
+    const std::u16string_view name = Items[at].Name;
+    end -= name.size();
+    std::copy(name.begin(), name.end(), out.begin() + std::ptrdiff_t(end));
+    if (at == outermost) break;
+    at = Items[at].PathParent;
+  }
+  if (orphan) std::copy(marker.begin(), marker.end(), out.begin());
+}
+
+std::u16string TFileIDs::Path(int32_t i) const {
+  std::u16string out;
+  AppendPath(i, out);
+  return out;
 }
 
 }  // namespace quarvel

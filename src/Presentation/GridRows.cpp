@@ -27,7 +27,7 @@ std::vector<GridRow> FillGridRows(const TFileIDs& files, const TIntegerArray& or
     const TFileID& entry = files[size_t(index)];
     if (SkippedInGrid(entry)) continue;
     GridRow& cells = rows[row++];
-    cells.Name = drivePrefix + PathText(entry.Path);
+    cells.Name = drivePrefix + PathText(files.Path(index));
     cells.Size = SizeText(entry.GroupSize, unit, locale);
     cells.Fragments = FragmentText(entry.TotalFragments, locale);
     cells.Compression = (entry.Attributes & 0x800) ? "C" : "";

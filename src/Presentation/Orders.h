@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QLocale>
 
@@ -45,10 +46,12 @@ class NameCollation {
   NameCollation(const NameCollation&) = delete;
   NameCollation& operator=(const NameCollation&) = delete;
   int32_t Compare(const TIntegerArray& order, int32_t i, int32_t j) const;
+  // The sort key of catalogue position k: bytes that compare like the paths, ending in 0.
+  const uint8_t* Key(size_t k) const;
 
  private:
   struct Keys;
-  Keys* keys_;
+  std::unique_ptr<Keys> keys_;
 };
 
 // Builds the three orders of a scanned catalogue (name, size, fragments, in this order).

@@ -160,7 +160,8 @@ std::string ListedFilesJson(const TFileIDs& files, const std::vector<GridRow>& r
   return out;
 }
 
-std::string CatalogueCsvLine(const TFileID& e, const std::string& drivePrefix) {
+std::string CatalogueCsvLine(const TFileIDs& files, int32_t k, const std::string& drivePrefix) {
+  const TFileID& e = files[size_t(k)];
   std::string line;
   line += std::to_string(e.RecordNumber) + ',';
   line += std::to_string(e.BaseRecordNumber) + ',';
@@ -171,12 +172,13 @@ std::string CatalogueCsvLine(const TFileID& e, const std::string& drivePrefix) {
   line += std::to_string(e.GroupSize) + ',';
   line += std::to_string(e.FragmentCount) + ',';
   line += std::to_string(e.TotalFragments) + ',';
-  line += CsvField(drivePrefix + PathText(e.Path));
+  line += CsvField(drivePrefix + PathText(files.Path(k)));
   line += "\r\n";
   return line;
 }
 
-std::string CatalogueJsonObject(const TFileID& e, const std::string& drivePrefix) {
+std::string CatalogueJsonObject(const TFileIDs& files, int32_t k, const std::string& drivePrefix) {
+  const TFileID& e = files[size_t(k)];
   std::string o = "{";
   o += "\"record\": " + std::to_string(e.RecordNumber);
   o += ", \"base\": " + std::to_string(e.BaseRecordNumber);
@@ -187,7 +189,7 @@ std::string CatalogueJsonObject(const TFileID& e, const std::string& drivePrefix
   o += ", \"groupSize\": " + std::to_string(e.GroupSize);
   o += ", \"fragmentCount\": " + std::to_string(e.FragmentCount);
   o += ", \"totalFragments\": " + std::to_string(e.TotalFragments);
-  o += ", \"path\": " + JsonString(drivePrefix + PathText(e.Path));
+  o += ", \"path\": " + JsonString(drivePrefix + PathText(files.Path(k)));
   o += "}";
   return o;
 }

@@ -42,8 +42,8 @@ template <typename Sink>
 void WriteCatalogueJson(const TFileIDs& files, const std::string& drivePrefix, Sink&& sink);
 
 // One line of the catalogue listings (exposed for the templates above).
-std::string CatalogueCsvLine(const TFileID& entry, const std::string& drivePrefix);
-std::string CatalogueJsonObject(const TFileID& entry, const std::string& drivePrefix);
+std::string CatalogueCsvLine(const TFileIDs& files, int32_t k, const std::string& drivePrefix);
+std::string CatalogueJsonObject(const TFileIDs& files, int32_t k, const std::string& drivePrefix);
 
 inline constexpr std::string_view kCatalogueCsvHeader =
     "record,base,parent,category,attributes,dataSize,groupSize,fragmentCount,totalFragments,"
@@ -53,7 +53,7 @@ template <typename Sink>
 void WriteCatalogueCsv(const TFileIDs& files, const std::string& drivePrefix, Sink&& sink) {
   std::string chunk(kCatalogueCsvHeader);
   for (int32_t k = 0; k < files.Count; ++k) {
-    chunk += CatalogueCsvLine(files[size_t(k)], drivePrefix);
+    chunk += CatalogueCsvLine(files, k, drivePrefix);
     if (chunk.size() >= (size_t(1) << 16)) sink(std::exchange(chunk, std::string()));
   }
   sink(chunk);
@@ -64,7 +64,7 @@ void WriteCatalogueJson(const TFileIDs& files, const std::string& drivePrefix, S
   std::string chunk = files.Count > 0 ? "[\n" : "[";
   for (int32_t k = 0; k < files.Count; ++k) {
     chunk += "  ";
-    chunk += CatalogueJsonObject(files[size_t(k)], drivePrefix);
+    chunk += CatalogueJsonObject(files, k, drivePrefix);
     chunk += k + 1 < files.Count ? ",\n" : "\n";
     if (chunk.size() >= (size_t(1) << 16)) sink(std::exchange(chunk, std::string()));
   }

@@ -22,6 +22,9 @@ struct Scan {
     const int32_t at = files.FindRecord(int32_t(record));
     return at < 0 ? nullptr : &files.Items[at];
   }
+  std::u16string PathOf(int64_t record) const {
+    return files.Path(files.FindRecord(int32_t(record)));
+  }
 };
 
 Scan RunScan(SyntheticVolume& s) {
@@ -93,8 +96,8 @@ TEST(EnumerateFiles, CategoriesAndExtensionRecords) {
   EXPECT_EQ(ext->ParentRecordNumber, 40);
   EXPECT_EQ(ext->DataSize, 8000);           // its own size
   EXPECT_EQ(scan.Find(43)->DataSize, 500);  // the base record's size remains
-  EXPECT_EQ(ext->Path, u"\\dir\\file");
-  EXPECT_EQ(scan.Find(43)->Path, u"\\dir\\file");
+  EXPECT_EQ(scan.PathOf(42), u"\\dir\\file");
+  EXPECT_EQ(scan.PathOf(43), u"\\dir\\file");
 }
 
 TEST(EnumerateFiles, UnreadableBaseRecordGetsClearedValues) {
@@ -109,7 +112,7 @@ TEST(EnumerateFiles, UnreadableBaseRecordGetsClearedValues) {
   ASSERT_NE(orphanExtension, nullptr);
   EXPECT_EQ(orphanExtension->Name, u"\\$### ID=31 ###");
   EXPECT_EQ(orphanExtension->ParentRecordNumber, 5);
-  EXPECT_EQ(orphanExtension->Path, u"\\$### ID=31 ###");
+  EXPECT_EQ(scan.PathOf(32), u"\\$### ID=31 ###");
   EXPECT_EQ(orphanExtension->DataSize, 77);
 }
 
@@ -162,13 +165,13 @@ TEST(EnumerateFiles, NameFromAnExtensionRecord) {
   s.File(70, u"child.txt", 40);
   s.Put(80, RecordBuilder().StandardInformation(0x20).ResidentData(3));  // really nameless
   Scan scan = RunScan(s);
-  EXPECT_EQ(scan.Find(40)->Path, u"\\Big Directory");
-  EXPECT_EQ(scan.Find(41)->Path, u"\\Big Directory");
-  EXPECT_EQ(scan.Find(70)->Path, u"\\Big Directory\\child.txt");
-  EXPECT_EQ(scan.Find(50)->Path, u"\\Big Directory\\data.bin");
-  EXPECT_EQ(scan.Find(60)->Path, u"\\Big Directory\\data.bin");
+  EXPECT_EQ(scan.PathOf(40), u"\\Big Directory");
+  EXPECT_EQ(scan.PathOf(41), u"\\Big Directory");
+  EXPECT_EQ(scan.PathOf(70), u"\\Big Directory\\child.txt");
+  EXPECT_EQ(scan.PathOf(50), u"\\Big Directory\\data.bin");
+  EXPECT_EQ(scan.PathOf(60), u"\\Big Directory\\data.bin");
   EXPECT_TRUE(scan.Find(50)->Attributes & kFileAttributeCompressed);
-  EXPECT_EQ(scan.Find(80)->Path, u"\\$### ID=80 ###");
+  EXPECT_EQ(scan.PathOf(80), u"\\$### ID=80 ###");
 }
 
 TEST(TFileIDs, AddGrowsInStepsOfAThousand) {
@@ -212,7 +215,7 @@ TEST(BuildPaths, FollowsParentsAndMarksBrokenChains) {
   add(37, 37, u"\\self");
   add(38, 33, u"\\under-lost.txt");
   files.BuildPaths();
-  auto path = [&](int64_t n) { return files.Items[files.FindRecord(int32_t(n))].Path; };
+  auto path = [&](int64_t n) { return files.Path(files.FindRecord(int32_t(n))); };
   const std::u16string orphan = kOrphanMarker;
   EXPECT_EQ(path(5), u"\\.");
   EXPECT_EQ(path(30), u"\\Users");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Presentation/ExportText.h"
 #include "Presentation/GridRows.h"
 #include "Presentation/Orders.h"
@@ -33,7 +35,7 @@ TFileIDs Catalogue(const std::vector<Entry>& entries) {
     TFileID& f = files[k];
     f.RecordNumber = entries[k].record;
     f.BaseRecordNumber = entries[k].record;
-    f.Path = entries[k].path;
+    files.SetName(int32_t(k), entries[k].path);  // no parent: the name is the path
     f.Category = entries[k].category;
     f.GroupSize = f.DataSize = entries[k].size;
     f.TotalFragments = f.FragmentCount = entries[k].fragments;
@@ -173,6 +175,35 @@ TEST(Orders, NameOrderIgnoresCaseAndFollowsTheLocale) {
   const TIntegerArray both = {0, 1};
   EXPECT_EQ(NameCollation(dirs, kEnglish).Compare(both, 0, 1), 0);
   EXPECT_NE(NameCollation(dirs, turkish).Compare(both, 0, 1), 0);
+}
+
+TEST(Orders, BuildOrdersMatchesSortingThroughTheComparisons) {
+  // BuildOrders sorts compact keyed copies (and keys names on two threads on large
+  // catalogues); the permutations must be exactly those of SortIndex with the comparisons
+  // reading the catalogue through the permutation, ties included.
+  std::mt19937 random(7);
+  const char16_t* words[] = {u"alpha", u"Beta", u"gamma", u"\u00e9t\u00e9", u"ETE", u"delta"};
+  std::vector<Entry> entries;
+  for (int k = 0; k < 25000; ++k) {
+    std::u16string path;
+    for (int depth = 1 + int(random() % 3); depth > 0; --depth)
+      path += u"\\" + std::u16string(words[random() % 6]);
+    entries.push_back(
+        {int64_t(k), path, kCategoryFile, int64_t(random() % 5) * 1024, int32_t(random() % 3)});
+  }
+  const TFileIDs files = Catalogue(entries);
+  const CatalogueOrders orders = BuildOrders(files, kEnglish);
+
+  TIntegerArray bySize, byFragments, byName;
+  SortIndex(bySize, files.Count,
+            [&](int32_t i, int32_t j) { return CompareBySize(files, bySize, i, j); });
+  SortIndex(byFragments, files.Count,
+            [&](int32_t i, int32_t j) { return CompareByFragments(files, byFragments, i, j); });
+  const NameCollation names(files, kEnglish);
+  SortIndex(byName, files.Count, [&](int32_t i, int32_t j) { return names.Compare(byName, i, j); });
+  EXPECT_EQ(orders.SizeOrder, bySize);
+  EXPECT_EQ(orders.FragmentOrder, byFragments);
+  EXPECT_EQ(orders.NameOrder, byName);
 }
 
 // ---------------------------------------------------------------- grid rows
