@@ -10,6 +10,27 @@ constexpr unsigned kMaxRunFieldSize = 8;
 
 }  // namespace
 
+template <typename F>
+void TNTFSVolume::ForEachRun(Bytes attribute, F&& f) const {
+  size_t at = ReadLeOr<uint16_t>(attribute, kAttrMappingPairsOffset);
+  uint64_t lcn = 0;  // running cluster number, two's complement arithmetic
+  while (at < attribute.size()) {
+    const uint8_t header = attribute[at];
+    if (header == 0) return;
+    const unsigned lengthSize = header & 0x0F;
+    const unsigned offsetSize = header >> 4;
+    if (lengthSize > kMaxRunFieldSize || offsetSize > kMaxRunFieldSize) return;
+    const auto length = ReadLeN(attribute, at + 1, lengthSize);
+    const auto offset = ReadLeN(attribute, at + 1 + lengthSize, offsetSize);
+    if (!length || !offset) return;  // the run list runs past its attribute
+    uint64_t delta = *offset & ByteMasks[offsetSize];
+    if (offsetSize > 0 && ((delta >> (8 * offsetSize - 1)) & 1)) delta |= ~ByteMasks[offsetSize];
+    lcn += delta;
+    f(offsetSize == 0, int64_t(lcn), *length & ByteMasks[lengthSize]);
+    at += 1 + lengthSize + offsetSize;
+  }
+}
+
 void TNTFSVolume::ReadAttributes(int64_t n, TAttributes& attributes) {
   attributes.Clear();
   // A failed fetch, or one that substituted a lower record, lists nothing rather than
@@ -33,40 +54,23 @@ void TNTFSVolume::ReadDataRuns(uint8_t position, TDataRuns& runs, int64_t n) {
 }
 
 void TNTFSVolume::DecodeRuns(Bytes attribute, TDataRuns& runs) const {
-  size_t at = ReadLeOr<uint16_t>(attribute, kAttrMappingPairsOffset);
-  uint64_t lcn = 0;  // running cluster number, two's complement arithmetic
-  while (at < attribute.size()) {
-    const uint8_t header = attribute[at];
-    if (header == 0) return;
-    const unsigned lengthSize = header & 0x0F;
-    const unsigned offsetSize = header >> 4;
-    if (lengthSize > kMaxRunFieldSize || offsetSize > kMaxRunFieldSize) return;
-    const auto length = ReadLeN(attribute, at + 1, lengthSize);
-    const auto offset = ReadLeN(attribute, at + 1 + lengthSize, offsetSize);
-    if (!length || !offset) return;  // the run list runs past its attribute
-    uint64_t delta = *offset & ByteMasks[offsetSize];
-    if (offsetSize > 0 && ((delta >> (8 * offsetSize - 1)) & 1)) delta |= ~ByteMasks[offsetSize];
-    lcn += delta;
-    runs.Add(offsetSize == 0, int64_t(lcn), *length & ByteMasks[lengthSize]);
-    at += 1 + lengthSize + offsetSize;
-  }
+  ForEachRun(attribute,
+             [&](bool sparse, int64_t lcn, uint64_t clusters) { runs.Add(sparse, lcn, clusters); });
 }
 
-int32_t TNTFSVolume::CountFragmentsOf(Bytes record, TDataRuns& runs) const {
+int32_t TNTFSVolume::CountFragmentsOf(Bytes record) const {
   int32_t count = 0;
   AttributeWalk walk(record);
   while (auto a = walk.Next()) {
     if (!a->NonResident()) continue;
-    runs.Clear();
-    DecodeRuns(a->bytes, runs);
-    for (int32_t i = 0; i < runs.Count; ++i) count += runs.Items[i].Sparse ? 0 : 1;
+    ForEachRun(a->bytes, [&](bool sparse, int64_t, uint64_t) { count += sparse ? 0 : 1; });
   }
   return count;
 }
 
-int32_t TNTFSVolume::CountRecordFragments(int64_t n, TDataRuns& runs) {
+int32_t TNTFSVolume::CountRecordFragments(int64_t n) {
   if (!FetchExactRecord(n)) return 0;
-  return CountFragmentsOf(Record(), runs);
+  return CountFragmentsOf(Record());
 }
 
 }  // namespace quarvel

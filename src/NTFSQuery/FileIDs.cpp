@@ -11,7 +11,7 @@ std::u16string_view TFileIDs::Store(std::u16string_view name) {
   if (name.empty()) return {};
   if (nameBlocks_.empty() || nameUsed_ + name.size() > nameCapacity_) {
     nameCapacity_ = std::max(kNameBlock, name.size());
-    nameBlocks_.push_back(std::make_unique<char16_t[]>(nameCapacity_));
+    nameBlocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(nameCapacity_));
     nameUsed_ = 0;
   }
   char16_t* to = nameBlocks_.back().get() + nameUsed_;

@@ -6,10 +6,9 @@ namespace quarvel {
 
 void TNTFSVolume::CountClusters(TFileIDs& files) {
   if (!OpenVolume()) return;
-  TDataRuns runs;
   for (int32_t i = 0; i < files.Count; ++i) {
     TFileID& e = files.Items[i];
-    e.FragmentCount = CountRecordFragments(e.RecordNumber, runs);
+    e.FragmentCount = CountRecordFragments(e.RecordNumber);
   }
   CloseVolume();
 }
@@ -22,11 +21,10 @@ void TNTFSVolume::CountFragments(TFileIDs& files, Application& application) {
   // stays alive during the real work.
   Progress = 0;
   if (OpenVolume()) {
-    TDataRuns runs;
     const int32_t n = files.Count;
     for (int32_t i = 0; i < n; ++i) {
       TFileID& e = files.Items[i];
-      e.FragmentCount = CountRecordFragments(e.RecordNumber, runs);
+      e.FragmentCount = CountRecordFragments(e.RecordNumber);
       Progress = n > 1 ? double(i) * 100.0 / double(n - 1) : 100.0;
       application.ProcessMessages();
     }

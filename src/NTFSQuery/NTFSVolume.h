@@ -85,7 +85,7 @@ class TNTFSVolume {
   // Fetches record n into buffer and tells whether exactly that record arrived.
   bool FetchExactInto(std::span<uint8_t> buffer, int64_t n);
   // Counts the non-sparse runs of every non-resident attribute of record n (one fetch).
-  int32_t CountRecordFragments(int64_t n, TDataRuns& runs);
+  int32_t CountRecordFragments(int64_t n);
   // The summary of a base record whose bytes are at hand; `asked` names the placeholder.
   void SummarizeBaseRecord(Bytes record, int64_t n, int64_t asked, bool& isDirectory,
                            bool& isSystem, RecordSummary& summary, std::u16string& name);
@@ -97,9 +97,13 @@ class TNTFSVolume {
   std::vector<uint8_t>& ScratchBuffer();
   // Walks the attributes of record bytes and counts the non-sparse runs of every
   // non-resident one.
-  int32_t CountFragmentsOf(Bytes record, TDataRuns& runs) const;
+  int32_t CountFragmentsOf(Bytes record) const;
   // Decodes the run list of one non-resident attribute into runs.
   void DecodeRuns(Bytes attribute, TDataRuns& runs) const;
+  // Calls f(sparse, lcn, clusterCount) for each run of a non-resident attribute's run list,
+  // stopping at its end marker or at anything that would leave the attribute.
+  template <typename F>
+  void ForEachRun(Bytes attribute, F&& f) const;
 
   Platform& platform_;
   Reporter& reporter_;

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "NTFSQuery/RecordLayout.h"
-#include "Platform/TextEncoding.h"
 #include "Platform/ErrorCodes.h"
 #include "Platform/NtfsFixups.h"
+#include "Platform/TextEncoding.h"
 
 namespace quarvel {
 namespace {
@@ -272,7 +272,6 @@ bool NtfsReader::Load(uint32_t* error, std::string* why) {
   const size_t chunkCount = size_t((mftBytes + kChunkBytes - 1) / kChunkBytes);
   chunks_.resize(std::min(kCacheChunks, chunkCount));
   for (auto& c : chunks_) {
-    c.bytes.resize(kChunkBytes);
     c.states.resize(kChunkBytes / recordSize);
   }
   return true;
@@ -371,12 +370,14 @@ const NtfsReader::Chunk* NtfsReader::ChunkFor(int64_t chunkIndex, uint32_t* erro
   const uint64_t end = std::min<uint64_t>(start + kChunkBytes, uint64_t(recordCount_) * recordSize);
   const size_t length = size_t(end - start);
   int err = 0;
-  if (!ReadMftBytes(start, std::span(c.bytes).first(length), &err)) {
+  if (!c.bytes) c.bytes.reset(new uint8_t[kChunkBytes]);
+  const std::span<uint8_t> bytes(c.bytes.get(), length);
+  if (!ReadMftBytes(start, bytes, &err)) {
     *error = ReadErrorCode(err);
     return nullptr;
   }
   for (size_t r = 0; r < length / recordSize; ++r) {
-    auto record = std::span(c.bytes).subspan(r * recordSize, recordSize);
+    auto record = bytes.subspan(r * recordSize, recordSize);
     if (!HasFileSignature(record))
       c.states[r] = kRecordRaw;  // not a file record: handed out as it is
     else
@@ -410,7 +411,7 @@ bool NtfsReader::FetchRecord(int64_t n, std::span<uint8_t> out, uint32_t* error)
   }
   WriteLe(out, 0, uint64_t(found), 8);
   WriteLe(out, 8, recordSize, 4);
-  std::memcpy(out.data() + kFileRecordOutputHeader, chunk->bytes.data() + within, recordSize);
+  std::memcpy(out.data() + kFileRecordOutputHeader, chunk->bytes.get() + within, recordSize);
   return true;
 }
 

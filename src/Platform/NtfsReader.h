@@ -59,7 +59,8 @@ class NtfsReader {
   struct Chunk {
     int64_t index = -1;  // chunk number, -1 when empty
     uint64_t lastUse = 0;
-    std::vector<uint8_t> bytes;
+    // Allocated when the slot is first filled, and not cleared: the read overwrites it.
+    std::unique_ptr<uint8_t[]> bytes;
     std::vector<uint8_t> states;  // one RecordState per record
   };
 

@@ -55,7 +55,7 @@ struct KeyStore {
   const uint8_t* Add(const uint8_t* key, size_t n) {
     if (blocks.empty() || used + n > capacity) {
       capacity = n > kBlockSize ? n : kBlockSize;
-      blocks.push_back(std::make_unique<uint8_t[]>(capacity));
+      blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(capacity));
       used = 0;
     }
     uint8_t* to = blocks.back().get() + used;
