@@ -25,6 +25,10 @@ OUT=$(cd "$OUT" && pwd)
 exec 9>"$OUT/.lock"
 flock 9  # one builder at a time per directory
 
+# The small sibling of the benchmark images, for the end-to-end comparison that proves the
+# faster scanning code still gives the same results (it keeps its own up-to-date check).
+"$HERE/make-bench-image.sh" 2000 "$OUT/bench-2000.img"
+
 up_to_date() {
   [ "$(cat "$OUT/.built-by" 2>/dev/null)" = "$VERSION" ] || return 1
   local image

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -222,16 +223,24 @@ std::set<int64_t> AllocatedRecords(const std::string& image) {
   return out;
 }
 
-// Size of the first $DATA attribute that istat lists; -1 when it lists none.
-int64_t FirstDataSize(const std::string& image, int64_t record) {
+// Sizes of the $DATA attributes that istat lists, in its order.
+std::vector<int64_t> DataSizes(const std::string& image, int64_t record) {
+  std::vector<int64_t> sizes;
   for (const std::string& line :
        Lines(Capture("istat " + Quote(image) + " " + std::to_string(record)))) {
     if (line.rfind("Type: $DATA ", 0) != 0) continue;
     const size_t at = line.find("size: ");
-    if (at == std::string::npos) return -1;
-    return std::atoll(line.c_str() + at + 6);
+    if (at != std::string::npos) sizes.push_back(std::atoll(line.c_str() + at + 6));
   }
-  return -1;
+  return sizes;
+}
+
+// Whether The Sleuth Kit gives up on a record (it does on sparse files whose runs claim more
+// clusters than the volume has, which NTFS allows); such records are left out of the
+// comparison with it.
+bool SleuthKitCannotRead(const std::string& image, int64_t record) {
+  const std::string out = Capture("istat " + Quote(image) + " " + std::to_string(record) + " 2>&1");
+  return out.find("Error in metadata structure") != std::string::npos;
 }
 
 // Non-sparse runs per MFT record of the attributes ntfsinfo dumps for base record `record`.
@@ -307,11 +316,14 @@ void CheckImage(const std::string& name, size_t maxDetailed) {
   for (const FlsName& n : names)
     if (n.type == "V/V") allocated.erase(n.record);
   std::set<int64_t> bases;
+  for (const Entry& e : entries)
+    if (e["record"] == e["base"]) bases.insert(e["record"]);
+  std::erase_if(bases,
+                [&](int64_t r) { return !allocated.count(r) && SleuthKitCannotRead(image, r); });
   for (const Entry& e : entries) {
-    if (e["record"] == e["base"])
-      bases.insert(e["record"]);
-    else
+    if (e["record"] != e["base"] && bases.count(e["base"])) {
       EXPECT_TRUE(allocated.count(e["base"])) << "extension " << e["record"] << " of " << e["base"];
+    }
   }
   EXPECT_EQ(bases, allocated);
 
@@ -352,7 +364,7 @@ void CheckImage(const std::string& name, size_t maxDetailed) {
   // Sizes and fragments of the files: every one on a small image, an even sample on a big one.
   std::vector<int64_t> files;
   for (const Entry& e : entries)
-    if (e["record"] == e["base"]) files.push_back(e["record"]);
+    if (e["record"] == e["base"] && bases.count(e["record"])) files.push_back(e["record"]);
   const size_t step = files.size() > maxDetailed ? files.size() / maxDetailed + 1 : 1;
   size_t sizesChecked = 0;
   int64_t runsSeen = 0;
@@ -370,9 +382,18 @@ void CheckImage(const std::string& name, size_t maxDetailed) {
       total += (*e)["totalFragments"];
     }
     EXPECT_EQ(groupSize, largest) << "record " << record;
-    const int64_t expectedSize = FirstDataSize(image, record);
-    if (expectedSize >= 0) {
-      EXPECT_EQ(largest, expectedSize) << "size of record " << record;
+    // A file in one record: the size of its first $DATA. A file spread over extension
+    // records: the largest of the first $DATA sizes of its records, which is one of its
+    // $DATA attributes (a named stream in an extension record may be the largest).
+    const std::vector<int64_t> sizes = DataSizes(image, record);
+    if (!sizes.empty()) {
+      if (group.size() == 1) {
+        EXPECT_EQ(largest, sizes.front()) << "size of record " << record;
+      } else {
+        EXPECT_GE(largest, sizes.front()) << "size of record " << record;
+        EXPECT_TRUE(std::find(sizes.begin(), sizes.end(), largest) != sizes.end())
+            << "size of record " << record << ": " << largest;
+      }
       ++sizesChecked;
     }
 
@@ -398,6 +419,12 @@ TEST(SleuthKitAgreement, BasicImage) {
 
 TEST(SleuthKitAgreement, BigDirectoryImage) {
   CheckImage("bigdir.img", 100);
+}
+
+// The small sibling of the benchmark images: the same generator, so the scanning code that
+// the benchmarks measure is checked on the same kind of tree.
+TEST(SleuthKitAgreement, BenchmarkSibling) {
+  CheckImage("bench-2000.img", 300);
 }
 
 }  // namespace
