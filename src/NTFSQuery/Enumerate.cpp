@@ -74,6 +74,9 @@ void TNTFSVolume::EnumerateFiles(TFileIDs& files, Application& application) {
           NoteExtensionNames(current, base);
         }
         files.Add(current, base, name, CategoryOf(base, isSystem, isDirectory), summary);
+        // RecordBuffer still holds this record: count its fragments now rather than
+        // fetching it again in the fragment pass.
+        files.Items[files.Count - 1].FragmentCount = CountFragmentsOf(Record());
       } else if (lastFetchOk_ && returned >= 0 && returned < current) {
         current = returned + 1;  // the next iteration asks for the record returned
       }
@@ -84,6 +87,7 @@ void TNTFSVolume::EnumerateFiles(TFileIDs& files, Application& application) {
   } else {
     Problem = "cannot open the device: " + DescribeOpenError(platform_, OpenError);
   }
+  files.FragmentsCounted = VolumeHandle != 0;
   CloseVolume();
   files.Reverse();
   ApplyExtensionNames(files);

@@ -57,6 +57,9 @@ class TFileIDs {
   // The entries; Items.size() is the capacity, which grows by kGrowth entries at a time.
   std::vector<TFileID> Items;
   int32_t Count = 0;
+  // Set when the enumeration already counted every entry's fragments from the record it
+  // had fetched anyway; the fragment pass then reads no record again.
+  bool FragmentsCounted = false;
 
   static constexpr size_t kGrowth = 1000;
 

@@ -15,20 +15,21 @@ void TNTFSVolume::CountClusters(TFileIDs& files) {
 
 void TNTFSVolume::CountFragments(TFileIDs& files, Application& application) {
   // The counting and the progress sweep are one walk over the catalogue: every entry is
-  // counted (one fetch per record, all its run lists decoded from it) and then Progress
-  // moves on and pending messages run. Progress starts at 0 and ends at exactly 100, as a
-  // separate progress sweep after a silent counting sweep would show it, but the window
-  // stays alive during the real work.
+  // counted (one fetch per record, all its run lists decoded from it; nothing to fetch when
+  // the enumeration counted them already) and then Progress moves on and pending messages
+  // run. Progress starts at 0 and ends at exactly 100, as a separate progress sweep after a
+  // silent counting sweep would show it, but the window stays alive during the real work.
   Progress = 0;
-  if (OpenVolume()) {
+  const bool counted = files.FragmentsCounted;
+  if (counted || OpenVolume()) {
     const int32_t n = files.Count;
     for (int32_t i = 0; i < n; ++i) {
       TFileID& e = files.Items[i];
-      e.FragmentCount = CountRecordFragments(e.RecordNumber);
+      if (!counted) e.FragmentCount = CountRecordFragments(e.RecordNumber);
       Progress = n > 1 ? double(i) * 100.0 / double(n - 1) : 100.0;
       application.ProcessMessages();
     }
-    CloseVolume();
+    if (!counted) CloseVolume();
   }
 
   TCardinalArray order;

@@ -8,6 +8,11 @@ namespace quarvel {
 
 void QtApplication::ProcessMessages() {
   ++stats_.calls;
+  if (callsToClockCheck_ > 0) {
+    --callsToClockCheck_;
+    return;
+  }
+  callsToClockCheck_ = kCallsPerClockCheck - 1;
   const Clock::time_point now = Clock::now();
   if (now - last_ < kInterval) return;
   const int64_t gapMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count();

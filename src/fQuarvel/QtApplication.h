@@ -13,6 +13,9 @@ class QtApplication : public Application {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kInterval{15};
+  // The clock is read only every kCallsPerClockCheck calls: a record takes about a
+  // microsecond, so this still notices the interval's end within a fraction of it.
+  static constexpr uint32_t kCallsPerClockCheck = 32;
 
   void ProcessMessages() override;
 
@@ -28,6 +31,7 @@ class QtApplication : public Application {
 
  private:
   Clock::time_point last_ = Clock::now();
+  uint32_t callsToClockCheck_ = 0;
   Stats stats_;
 };
 
