@@ -23,7 +23,7 @@ namespace quarvel {
 class NtfsReader {
  public:
   // Bytes of MFT per cache chunk and number of chunks kept.
-  static constexpr uint32_t kChunkBytes = 256 * 1024;
+  static constexpr uint32_t kChunkBytes = 128 * 1024;
   static constexpr size_t kCacheChunks = 16;
 
   // Reads the boot sector, record 0 (following its attribute list) and the MFT's bitmap.

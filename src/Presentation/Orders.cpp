@@ -52,16 +52,20 @@ struct KeyStore {
 
   static constexpr size_t kBlockSize = size_t(1) << 20;
 
-  const uint8_t* Add(const uint8_t* key, size_t n) {
-    if (blocks.empty() || used + n > capacity) {
-      capacity = n > kBlockSize ? n : kBlockSize;
+  // Stores the key of catalogue position `position` (n bytes, the last one 0), preceded by
+  // the position itself, so that a key pointer alone tells whose key it is.
+  const uint8_t* Add(const uint8_t* key, size_t n, int32_t position) {
+    const size_t need = sizeof position + n;
+    if (blocks.empty() || used + need > capacity) {
+      capacity = need > kBlockSize ? need : kBlockSize;
       blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(capacity));
       used = 0;
     }
     uint8_t* to = blocks.back().get() + used;
-    std::memcpy(to, key, n);
-    used += n;
-    return to;
+    std::memcpy(to, &position, sizeof position);
+    std::memcpy(to + sizeof position, key, n);
+    used += need;
+    return to + sizeof position;
   }
 };
 
@@ -96,6 +100,13 @@ Collator OpenCollator(const QLocale& locale) {
 
 const uint8_t kEmptyKey[1] = {0};
 
+// The catalogue position stored in front of a key.
+int32_t PositionOfKey(const uint8_t* key) {
+  int32_t position;
+  std::memcpy(&position, key - sizeof position, sizeof position);
+  return position;
+}
+
 // Computes the keys of the positions [begin, end) into key[], storing their bytes in store.
 void ComputeKeys(const TFileIDs& files, const UCollator* prototype, size_t begin, size_t end,
                  std::vector<const uint8_t*>& key, KeyStore& store) {
@@ -106,8 +117,10 @@ void ComputeKeys(const TFileIDs& files, const UCollator* prototype, size_t begin
   std::u16string path;
   std::vector<uint8_t> scratch(512);
   for (size_t k = begin; k < end; ++k) {
-    key[k] = kEmptyKey;
-    if (!collator) continue;
+    if (!collator) {
+      key[k] = store.Add(kEmptyKey, 1, int32_t(k));
+      continue;
+    }
     files.AppendPath(int32_t(k), path);
     const UChar* text = reinterpret_cast<const UChar*>(path.data());
     const int32_t length = int32_t(path.size());
@@ -117,7 +130,8 @@ void ComputeKeys(const TFileIDs& files, const UCollator* prototype, size_t begin
       scratch.resize(size_t(n));
       n = ucol_getSortKey(collator.get(), text, length, scratch.data(), int32_t(scratch.size()));
     }
-    if (n > 0) key[k] = store.Add(scratch.data(), size_t(n));
+    key[k] = n > 0 ? store.Add(scratch.data(), size_t(n), int32_t(k))
+                   : store.Add(kEmptyKey, 1, int32_t(k));
   }
 }
 
@@ -152,6 +166,10 @@ const uint8_t* NameCollation::Key(size_t k) const {
   return keys_->key[k];
 }
 
+void NameCollation::ReleasePositions() {
+  std::vector<const uint8_t*>().swap(keys_->key);
+}
+
 int32_t NameCollation::Compare(const TIntegerArray& order, int32_t i, int32_t j) const {
   const char* a = reinterpret_cast<const char*>(keys_->key[size_t(order[size_t(i)])]);
   const char* b = reinterpret_cast<const char*>(keys_->key[size_t(order[size_t(j)])]);
@@ -162,25 +180,9 @@ int32_t NameCollation::Compare(const TIntegerArray& order, int32_t i, int32_t j)
 
 namespace {
 
-// Sorts keyed elements (each carrying its catalogue position in `index`) with the index
-// quicksort and writes the positions to order. The elements carry what the comparison
-// reads, so the sort touches one compact array; it makes the same comparisons with the
-// same outcomes as comparing catalogue entries through the permutation, and so yields the
-// same permutation.
-template <typename Element, typename Compare>
-void SortKeyed(std::vector<Element>& keyed, TIntegerArray& order, Compare compare) {
-  if (keyed.size() >= 2) {
-    IndexQuickSort(keyed, 0, int64_t(keyed.size()) - 1,
-                   [&](int64_t a, int64_t b) { return compare(keyed[a], keyed[b]); });
-  }
-  order.resize(keyed.size());
-  for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].index;
-}
-
 struct NameElement {
   uint64_t prefix;     // the key's first 8 bytes, big-endian, so integers compare like bytes
-  const uint8_t* key;  // the whole key
-  int32_t index;
+  const uint8_t* key;  // the whole key, with its catalogue position in front of it
 };
 
 struct SizeElement {
@@ -193,6 +195,31 @@ struct FragmentElement {
   int32_t fragments;
   int32_t index;
 };
+
+int32_t PositionOf(const NameElement& e) {
+  return PositionOfKey(e.key);
+}
+int32_t PositionOf(const SizeElement& e) {
+  return e.index;
+}
+int32_t PositionOf(const FragmentElement& e) {
+  return e.index;
+}
+
+// Sorts keyed elements (each telling its catalogue position, PositionOf) with the index
+// quicksort and writes the positions to order. The elements carry what the comparison
+// reads, so the sort touches one compact array; it makes the same comparisons with the
+// same outcomes as comparing catalogue entries through the permutation, and so yields the
+// same permutation.
+template <typename Element, typename Compare>
+void SortKeyed(std::vector<Element>& keyed, TIntegerArray& order, Compare compare) {
+  if (keyed.size() >= 2) {
+    IndexQuickSort(keyed, 0, int64_t(keyed.size()) - 1,
+                   [&](int64_t a, int64_t b) { return compare(keyed[a], keyed[b]); });
+  }
+  order.resize(keyed.size());
+  for (size_t k = 0; k < keyed.size(); ++k) order[k] = PositionOf(keyed[k]);
+}
 
 int32_t CompareNames(const NameElement& a, const NameElement& b) {
   if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
@@ -223,10 +250,9 @@ CatalogueOrders BuildOrders(const TFileIDs& files, const QLocale& locale) {
   {
     std::vector<NameElement> keyed(count);
     {
-      const NameCollation names(files, locale);
-      for (size_t k = 0; k < count; ++k) {
-        keyed[k] = {KeyPrefix(names.Key(k)), names.Key(k), int32_t(k)};
-      }
+      NameCollation names(files, locale);
+      for (size_t k = 0; k < count; ++k) keyed[k] = {KeyPrefix(names.Key(k)), names.Key(k)};
+      names.ReleasePositions();  // the elements carry all the sort needs
       SortKeyed(keyed, orders.NameOrder, CompareNames);
     }
   }

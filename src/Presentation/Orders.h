@@ -48,6 +48,9 @@ class NameCollation {
   int32_t Compare(const TIntegerArray& order, int32_t i, int32_t j) const;
   // The sort key of catalogue position k: bytes that compare like the paths, ending in 0.
   const uint8_t* Key(size_t k) const;
+  // Frees the table from positions to keys (the keys stay); Key and Compare are unusable
+  // afterwards.
+  void ReleasePositions();
 
  private:
   struct Keys;
