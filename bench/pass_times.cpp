@@ -103,12 +103,23 @@ int main(int argc, char** argv) {
       return CompareByFragments(files, orders.FragmentOrder, int32_t(i), int32_t(j));
     });
     t.Lap("fragment order (quicksort)");
+    // What the CLI and the window run: keys, then the three orders on compact keyed copies
+    // (the same permutations; the separate laps above count the comparisons).
+    const CatalogueOrders built = BuildOrders(files, locale);
+    t.Lap("BuildOrders (as scanning runs it)");
+    if (built.SizeOrder != orders.SizeOrder || built.FragmentOrder != orders.FragmentOrder ||
+        built.NameOrder != orders.NameOrder)
+      std::printf("BuildOrders differs from the reference sort!\n");
     const auto rows = FillGridRows(files, orders.SizeOrder, 1000, volume.Drive, 'B', locale);
     const std::string text = cli::GridExportText(rows, 'B');
     t.Lap("FillGridRows + export text");
 
+    // The scan's own total leaves out the reference sorts above.
     double total = 0;
-    for (const auto& row : t.rows) total += row.second;
+    for (const auto& row : t.rows)
+      if (row.first.find("(quicksort)") == std::string::npos &&
+          row.first.find("(NameCollation)") == std::string::npos)
+        total += row.second;
     std::printf("%s: %d catalogue entries (round %d)\n", argv[1], files.Count, round + 1);
     std::printf("%-34s %9s %7s %14s\n", "pass", "seconds", "share", "peak RSS MiB");
     for (size_t k = 0; k < t.rows.size(); ++k)
@@ -122,7 +133,7 @@ int main(int argc, char** argv) {
     size_t names = 0, paths = 0;
     for (size_t k = 0; k < count; ++k) {
       names += files[k].Name.size() * sizeof(char16_t);  // packed in the name store
-      paths += 0;                                          // built on demand, not stored
+      paths += 0;                                        // built on demand, not stored
     }
     const double n = double(count);
     std::printf(
